@@ -1,0 +1,25 @@
+#include "sc-main-window.h"
+
+#include "sc-translator.h"
+
+SCMainWindow::SCMainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Zentravo"));
+}
+
+SCMainWindow::~SCMainWindow() = default;
+
+void SCMainWindow::setTranslator(std::shared_ptr<SCTranslator> translator)
+{
+    m_translator = std::move(translator);
+}
+
+void SCMainWindow::activateFromAnotherLaunch()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
