@@ -1,6 +1,8 @@
 #include "sc-translator.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 
@@ -29,6 +31,13 @@ bool SCTranslator::load(const QString& code)
     const QStringList keys = reader.allKeys();
     for (const QString& key : keys)
         m_table.insert(key, reader.value(key).toString());
+
+    // Loading into a translator that is already installed changes the texts without the toolkit
+    // noticing: tell every window, as installing a translator would.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(app, &languageChange);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -159,14 +160,52 @@ private Q_SLOTS:
             QCOMPARE(it.value(), it.key());
     }
 
-    void compiledResources_loadThroughTheTranslator()
+    // Keys with commas, slashes and escaped percent signs all come back through the translator.
+    void compiledResources_translateEveryLine()
     {
         for (const QString& code : LANGUAGE_STRINGS) {
             SCTranslator translator;
             QVERIFY2(translator.load(code), qPrintable(code));
+            const auto entries = readLocale(code).entries;
+            for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+                QCOMPARE(translator.translate("AnyContext", it.key().toUtf8().constData()), it.value());
         }
+    }
+
+    void translator_lookups()
+    {
+        SCTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("de_DE")));
+        QCOMPARE(translator.translate("SCHotkeys", "Start/Stop Recording"), QStringLiteral("Aufnahme starten/beenden"));
+        QCOMPARE(translator.translate("Other", "Start/Stop Recording"), QStringLiteral("Aufnahme starten/beenden"));
+        QCOMPARE(translator.translate("SCHotkeys", "Not a known text %1"), QStringLiteral("Not a known text %1"));
+        QVERIFY(!translator.load(QStringLiteral("pt_BR")));
+        QCOMPARE(translator.translate("SCHotkeys", "Record Window"), QStringLiteral("Fenster aufnehmen"));
+    }
+
+    void load_intoInstalledTranslator_sendsLanguageChangeToWindows()
+    {
+        struct Window : QWidget {
+            int languageChanges = 0;
+            void changeEvent(QEvent* event) override
+            {
+                if (event->type() == QEvent::LanguageChange)
+                    ++languageChanges;
+                QWidget::changeEvent(event);
+            }
+        } window;
+        SCTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("en_US")));
+        QCoreApplication::installTranslator(&translator);
+        QCoreApplication::processEvents();
+        window.languageChanges = 0;
+
+        QVERIFY(translator.load(QStringLiteral("fr_FR")));
+        QVERIFY(QTest::qWaitFor([&] { return window.languageChanges > 0; }, 2000));
+        QCOMPARE(QCoreApplication::translate("SCHotkeys", "Record Region"), QStringLiteral("Enregistrer une zone"));
+        QCoreApplication::removeTranslator(&translator);
     }
 };
 
-QTEST_GUILESS_MAIN(TestTranslations)
+QTEST_MAIN(TestTranslations)
 #include "tst-translations.moc"
