@@ -1,0 +1,6 @@
+#include "macos-tray-workaround.h"
+
+bool installMacTrayMenuWorkaround()
+{
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "sc-helpers.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+void Helpers::centerTitleWidgetForMacOS(QHBoxLayout* layout)
+{
+    if (!layout)
+        return;
+    QWidget* title = nullptr;
+    QWidget* menu = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        if (!title && widget->objectName() == QStringLiteral("titleWidget"))
+            title = widget;
+        else if (!menu && widget->objectName() == QStringLiteral("menuWidget"))
+            menu = widget;
+    }
+    if (!title || !menu)
+        return;
+
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+
+    auto* balance = new QWidget(title->parentWidget());
+    balance->setFixedWidth(menu->sizeHint().width());
+    layout->addWidget(balance);
+    layout->addStretch(2);
+    layout->addWidget(title);
+    layout->addStretch(2);
+    layout->addWidget(menu);
+}
