@@ -1,0 +1,154 @@
+// The mouse tracker on Xvfb with the real X11 click tap, driven by xdotool.
+
+#include "sc-logger.h"
+#include "sc-mouse-tracker.h"
+#include "sc-test-env.h"
+#include "x11-click-tap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList g_messages;
+
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_messages << message;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QString output;
+    const int code = SCTestEnv::run(QStringLiteral("xdotool"), arguments, &output);
+    if (code != 0)
+        qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
+    return code == 0;
+}
+
+}
+
+class TestMouseTrackerX11 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void xdotoolClicks_recordedRelativeToRegion_wheelIgnored();
+    void tapWithoutDisplay_refusesWithWarning();
+    void trackerWithoutClickCapture_recordsMovesOnly();
+
+private:
+    QJsonObject saved(SCMouseTracker& tracker);
+
+    QString dir_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+void TestMouseTrackerX11::initTestCase()
+{
+    dir_ = SCTestEnv::sandbox() + QStringLiteral("/mouse-tracking");
+    QVERIFY(QDir().mkpath(dir_));
+    QVERIFY(SCLogger::instance()->initialize(SCTestEnv::sandbox() + QStringLiteral("/mouse-tracker-x11.log")));
+    previousHandler_ = qInstallMessageHandler(collectMessage);
+}
+
+void TestMouseTrackerX11::init()
+{
+    g_messages.clear();
+    QVERIFY(xdotool({ "mousemove", "1000", "700" }));
+}
+
+void TestMouseTrackerX11::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler_);
+}
+
+QJsonObject TestMouseTrackerX11::saved(SCMouseTracker& tracker)
+{
+    const QString path = dir_ + QStringLiteral("/probe.json");
+    if (!tracker.saveToJson(path))
+        return {};
+    return QJsonDocument::fromJson(readAll(path)).object();
+}
+
+void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
+{
+    SCMouseTracker tracker;
+    tracker.setRecordingRegion(QRect(100, 50, 640, 480));
+    tracker.startTracking();
+    QVERIFY2(g_messages.contains(QStringLiteral("System-wide event tap installed")), qPrintable(g_messages.join('\n')));
+
+    QVERIFY(xdotool({ "mousemove", "150", "90", "click", "1", "click", "3", "click", "4" }));
+    QVERIFY(SCTestEnv::waitFor(
+        [&] {
+            const QJsonObject file = saved(tracker);
+            return file.value("clickData").toArray().size() >= 2 && file.value("moveData").toArray().size() >= 1;
+        },
+        5000));
+
+    const QString path = dir_ + QStringLiteral("/Recording_2026_01_01_10-00-00_mouse_tracking_data.json");
+    QVERIFY(tracker.saveToJson(path));
+    const QString text = QString::fromUtf8(readAll(path));
+    const QRegularExpression format(QStringLiteral(
+        R"(^\{"clickData":\[\[\d{13},50,40,-1\],\[\d{13},50,40,1\]\],"moveData":\[\[\d{13},50,40\]\],)"
+        R"("screenHeight":480,"screenWidth":640\}$)"));
+    QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
+
+    // A middle click afterwards must follow the right click directly: the wheel step in between left no entry.
+    QVERIFY(xdotool({ "click", "2" }));
+    QVERIFY(SCTestEnv::waitFor([&] { return saved(tracker).value("clickData").toArray().size() >= 3; }, 5000));
+    QList<int> buttons;
+    for (const QJsonValue& click : saved(tracker).value("clickData").toArray())
+        buttons << click.toArray().at(3).toInt();
+    QCOMPARE(buttons, (QList<int> { -1, 1, 0 }));
+
+    tracker.stopTracking();
+    QVERIFY(g_messages.contains(QStringLiteral("System-wide event tap uninstalled")));
+    QVERIFY(xdotool({ "click", "1" }));
+    QCoreApplication::processEvents();
+    QCOMPARE(saved(tracker).value("clickData").toArray().size(), 3);
+}
+
+void TestMouseTrackerX11::tapWithoutDisplay_refusesWithWarning()
+{
+    X11ClickTap tap(QByteArrayLiteral(":987"));
+    QVERIFY(!tap.start());
+    QVERIFY2(!g_messages.filter(QStringLiteral("Click capture unavailable: cannot open X display")).isEmpty(),
+        qPrintable(g_messages.join('\n')));
+    tap.stop();
+}
+
+void TestMouseTrackerX11::trackerWithoutClickCapture_recordsMovesOnly()
+{
+    SCMouseTracker tracker([] { return std::make_unique<X11ClickTap>(QByteArrayLiteral(":987")); }, nullptr);
+    tracker.setRecordingRegion(QRect(100, 50, 640, 480));
+    tracker.startTracking();
+    QVERIFY(g_messages.contains(
+        QStringLiteral("Failed to create event tap. Make sure accessibility permissions are granted.")));
+
+    QVERIFY(xdotool({ "mousemove", "300", "200", "click", "1" }));
+    QVERIFY(SCTestEnv::waitFor([&] { return saved(tracker).value("moveData").toArray().size() >= 1; }, 5000));
+    const QJsonObject file = saved(tracker);
+    QCOMPARE(file.value("clickData").toArray(), QJsonArray());
+    const QJsonArray move = file.value("moveData").toArray().at(0).toArray();
+    QCOMPARE(QPoint(move.at(1).toInt(), move.at(2).toInt()), QPoint(200, 150));
+}
+
+QTEST_MAIN(TestMouseTrackerX11)
+#include "tst-mouse-tracker-x11.moc"
