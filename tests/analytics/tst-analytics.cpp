@@ -1,0 +1,194 @@
+#include "sc-google-analytics.h"
+#include "sc-test-env.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+struct Request {
+    QByteArray method;
+    QByteArray target;
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+    qint64 receivedAtMs = 0;
+};
+
+// A loopback HTTP/1.1 server that records each request and answers 204.
+class RecordingServer : public QObject {
+public:
+    QList<Request> requests;
+    QElapsedTimer clock;
+
+    RecordingServer()
+    {
+        clock.start();
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto* buffer = new QByteArray;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    if (parse(*buffer)) {
+                        socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                    delete buffer;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    bool parse(const QByteArray& data)
+    {
+        const qsizetype end = data.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        Request request;
+        const QList<QByteArray> lines = data.left(end).split('\n');
+        const QList<QByteArray> start = lines.first().trimmed().split(' ');
+        request.method = start.value(0);
+        request.target = start.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const int length = request.headers.value("content-length").toInt();
+        if (data.size() < end + 4 + length)
+            return false;
+        request.body = data.mid(end + 4, length);
+        request.receivedAtMs = clock.elapsed();
+        requests << request;
+        return true;
+    }
+
+    QTcpServer m_server;
+};
+
+QJsonObject params(const Request& request)
+{
+    return QJsonDocument::fromJson(request.body).object()["events"].toArray().first().toObject()["params"].toObject();
+}
+
+}
+
+class TestAnalytics : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+        QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+    }
+
+    void init() { QSettings().clear(); }
+
+    void startupEvent_postsTheExactBody()
+    {
+        RecordingServer server;
+        SCGoogleAnalytics analytics(server.base());
+        analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret_ABCdef-123456789"));
+        const qint64 sessionSeconds = QDateTime::currentSecsSinceEpoch();
+        const QString queuedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+        analytics.trackEvent(QStringLiteral("app_startup"),
+            { { "version", "4.5.0" }, { "platform", SCGoogleAnalytics::platformName() }, { "timestamp", queuedAt } });
+        QVERIFY(SCTestEnv::waitFor([&] { return server.requests.size() == 1; }, 5000));
+
+        const Request& request = server.requests.first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.target, QByteArray("/mp/collect?measurement_id=G-TEST123456&api_secret=secret_ABCdef-123456789"));
+        QCOMPARE(request.headers.value("content-type"), QByteArray("text/plain;charset=UTF-8"));
+
+        const QString clientId = QSettings().value(QStringLiteral("ga_client_id")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                    .match(clientId)
+                    .hasMatch());
+        const QString micros = params(request)["timestamp_micros"].toString();
+        QVERIFY(micros.endsWith(QStringLiteral("000")));
+        const QString session = params(request)["session_id"].toString();
+        QVERIFY(qAbs(session.toLongLong() - sessionSeconds) <= 1);
+
+        const QString expected = QStringLiteral(
+            R"({"client_id":"%1","events":[{"name":"app_startup","params":{"client_id":"%1","engagement_time_msec":100,)"
+            R"("platform":"Linux","session_id":"%2","timestamp":"%3","timestamp_micros":"%4","version":"4.5.0"}}]})")
+                                     .arg(clientId, session, queuedAt, micros);
+        QCOMPARE(QString::fromUtf8(request.body), expected);
+    }
+
+    void events_areBatchedOneSecondAfterTheFirst()
+    {
+        RecordingServer server;
+        SCGoogleAnalytics analytics(server.base());
+        analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
+        const qint64 start = server.clock.elapsed();
+        analytics.trackEvent(QStringLiteral("first"), {});
+        QTest::qWait(300);
+        analytics.trackEvent(QStringLiteral("second"), {});
+        QVERIFY(SCTestEnv::waitFor([&] { return server.requests.size() == 2; }, 5000));
+        QVERIFY(server.requests[0].receivedAtMs - start >= 1000);
+        QVERIFY(server.requests[1].body.contains("\"name\":\"second\""));
+        QVERIFY(server.requests[0].body.contains("\"name\":\"first\""));
+
+        const qint64 third = server.clock.elapsed();
+        analytics.trackEvent(QStringLiteral("third"), { { "session_id", "replaced" } });
+        QVERIFY(SCTestEnv::waitFor([&] { return server.requests.size() == 3; }, 5000));
+        QVERIFY(server.requests[2].receivedAtMs - third >= 1000);
+        QCOMPARE(params(server.requests[2])["session_id"].toString(), QStringLiteral("replaced"));
+    }
+
+    void clientId_isKeptAcrossLaunches()
+    {
+        RecordingServer server;
+        for (int launch = 0; launch < 2; ++launch) {
+            SCGoogleAnalytics analytics(server.base());
+            analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
+            analytics.trackEvent(QStringLiteral("app_startup"), {});
+            QVERIFY(SCTestEnv::waitFor([&] { return server.requests.size() == launch + 1; }, 5000));
+        }
+        QCOMPARE(params(server.requests[0])["client_id"], params(server.requests[1])["client_id"]);
+    }
+
+    void missingSettings_sendNothing_data()
+    {
+        QTest::addColumn<bool>("withEndpoint");
+        QTest::addColumn<QString>("measurementId");
+        QTest::addColumn<QString>("apiSecret");
+        QTest::newRow("no endpoint") << false << "G-TEST123456" << "secret";
+        QTest::newRow("no measurement id") << true << "" << "secret";
+        QTest::newRow("no api secret") << true << "G-TEST123456" << "";
+    }
+
+    void missingSettings_sendNothing()
+    {
+        QFETCH(bool, withEndpoint);
+        QFETCH(QString, measurementId);
+        QFETCH(QString, apiSecret);
+        RecordingServer server;
+        {
+            SCGoogleAnalytics analytics(withEndpoint ? server.base() : QString());
+            analytics.initialize(measurementId, apiSecret);
+            analytics.trackEvent(QStringLiteral("app_startup"), {});
+            QTest::qWait(1300);
+        }
+        QTest::qWait(100);
+        QVERIFY(server.requests.isEmpty());
+        QVERIFY(!QSettings().contains(QStringLiteral("ga_client_id")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalytics)
+#include "tst-analytics.moc"
