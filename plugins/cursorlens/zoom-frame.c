@@ -119,6 +119,115 @@ static void follow_centre(ZoomInstance* instance, const CursorState* cursor)
     }
 }
 
+// Channel sums of 1 to 5 taps (at most 5 * 255) divided by the tap count as a multiply and a
+// 16-bit shift; exact over that range.
+static const uint32_t kTapReciprocals[kBlurTaps + 1] = {0, 65537, 32769, 21846, 16385, 13108};
+
+// `low` holds the sums of channels 0 and 2 in its 16-bit halves, `high` those of channels 1 and 3.
+static uint32_t average_taps(uint32_t low, uint32_t high, uint32_t taps)
+{
+    const uint32_t reciprocal = kTapReciprocals[taps];
+    return ((low & 0xffffu) * reciprocal >> 16) | ((high & 0xffffu) * reciprocal >> 16) << 8
+        | ((low >> 16) * reciprocal >> 16) << 16 | ((high >> 16) * reciprocal >> 16) << 24;
+}
+
+// Columns whose taps all lie inside the frame at fixed distances from the column itself, so a
+// row's taps can be read from shifted row pointers.
+typedef struct TapRun {
+    uint32_t first;
+    uint32_t end;
+    int32_t shift[kBlurTaps];
+} TapRun;
+
+static int taps_keep_shift(const ZoomInstance* instance, const TapRun* run, uint32_t x)
+{
+    for (int tap = 0; tap < kBlurTaps; ++tap) {
+        if (instance->tap_columns[(size_t)tap * instance->width + x] != (int32_t)x + run->shift[tap])
+            return 0;
+    }
+    return 1;
+}
+
+// Fills tap_columns for the step and returns the longest run of columns around the middle of
+// those whose five taps all lie inside the frame (each tap's valid columns form one run) in which
+// every tap keeps a fixed shift. Columns where a tap rounds differently, such as a tap truncated
+// from just left of the frame onto column 0, stay outside the run.
+static TapRun prepare_tap_columns(ZoomInstance* instance, double step_x)
+{
+    const uint32_t width = instance->width;
+    int64_t first = 0;
+    int64_t end = width;
+    for (int tap = 0; tap < kBlurTaps; ++tap) {
+        int32_t* columns = instance->tap_columns + (size_t)tap * width;
+        int64_t tap_first = -1;
+        int64_t tap_end = -1;
+        for (uint32_t x = 0; x < width; ++x) {
+            columns[x] = pixel_index(x + kBlurTapOffsets[tap] * step_x + 0.5, width);
+            if (columns[x] >= 0) {
+                if (tap_first < 0)
+                    tap_first = x;
+                tap_end = (int64_t)x + 1;
+            }
+        }
+        if (tap_first < 0)
+            tap_first = tap_end = 0;
+        first = tap_first > first ? tap_first : first;
+        end = tap_end < end ? tap_end : end;
+    }
+    TapRun run = {0, 0, {0}};
+    if (first >= end)
+        return run;
+    // Grow the run from the middle while every tap keeps its shift there.
+    const uint32_t middle = (uint32_t)((first + end) / 2);
+    for (int tap = 0; tap < kBlurTaps; ++tap)
+        run.shift[tap] = instance->tap_columns[(size_t)tap * width + middle] - (int32_t)middle;
+    run.first = middle;
+    run.end = middle + 1;
+    while (run.first > first && taps_keep_shift(instance, &run, run.first - 1))
+        --run.first;
+    while (run.end < end && taps_keep_shift(instance, &run, run.end))
+        ++run.end;
+    return run;
+}
+
+// One blurred pixel near the frame's edge, where some tap columns fall outside.
+static uint32_t blur_edge_pixel(const uint32_t* const* rows, const int32_t* const* columns,
+                                uint32_t taps, uint32_t x)
+{
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint32_t used = 0;
+    for (uint32_t tap = 0; tap < taps; ++tap) {
+        const int32_t column = columns[tap][x];
+        if (column < 0)
+            continue;
+        const uint32_t pixel = rows[tap][column];
+        low += pixel & 0x00ff00ffu;
+        high += (pixel >> 8) & 0x00ff00ffu;
+        ++used;
+    }
+    return average_taps(low, high, used);
+}
+
+// Blurred pixels [first, end) of a row whose five taps all lie inside the frame; `shifted` are the
+// taps' rows, each moved by its tap's column shift.
+static void blur_inner_run(const uint32_t* const* shifted, uint32_t* restrict out, uint32_t first,
+                           uint32_t end)
+{
+    const uint32_t* restrict s0 = shifted[0];
+    const uint32_t* restrict s1 = shifted[1];
+    const uint32_t* restrict s2 = shifted[2];
+    const uint32_t* restrict s3 = shifted[3];
+    const uint32_t* restrict s4 = shifted[4];
+    for (uint32_t x = first; x < end; ++x) {
+        const uint32_t low = (s0[x] & 0x00ff00ffu) + (s1[x] & 0x00ff00ffu) + (s2[x] & 0x00ff00ffu)
+            + (s3[x] & 0x00ff00ffu) + (s4[x] & 0x00ff00ffu);
+        const uint32_t high = (s0[x] >> 8 & 0x00ff00ffu) + (s1[x] >> 8 & 0x00ff00ffu)
+            + (s2[x] >> 8 & 0x00ff00ffu) + (s3[x] >> 8 & 0x00ff00ffu) + (s4[x] >> 8 & 0x00ff00ffu);
+        out[x] = average_taps(low, high, kBlurTaps);
+    }
+}
+
 // Averages five taps along the blur vector into the work frame, each channel on its own, over
 // the taps that fall inside the frame.
 static void blur_frame(ZoomInstance* instance, const uint32_t* input, double blur_x, double blur_y)
@@ -129,43 +238,34 @@ static void blur_frame(ZoomInstance* instance, const uint32_t* input, double blu
     const double divisor = length < kBlurStepLimit ? length : kBlurStepLimit;
     const double step_x = blur_x / divisor;
     const double step_y = blur_y / divisor;
-
-    for (int tap = 0; tap < kBlurTaps; ++tap) {
-        int32_t* columns = instance->tap_columns + (size_t)tap * width;
-        for (uint32_t x = 0; x < width; ++x)
-            columns[x] = pixel_index(x + kBlurTapOffsets[tap] * step_x + 0.5, width);
-    }
+    const TapRun run = prepare_tap_columns(instance, step_x);
 
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* rows[kBlurTaps];
+        const uint32_t* shifted[kBlurTaps];
         const int32_t* columns[kBlurTaps];
-        int taps = 0;
+        uint32_t taps = 0;
         for (int tap = 0; tap < kBlurTaps; ++tap) {
             const int32_t row = pixel_index(y + kBlurTapOffsets[tap] * step_y + 0.5, height);
             if (row >= 0) {
                 rows[taps] = input + (size_t)row * width;
+                shifted[taps] = rows[taps] + run.shift[tap];
                 columns[taps] = instance->tap_columns + (size_t)tap * width;
                 ++taps;
             }
         }
         uint32_t* out = instance->work_frame + (size_t)y * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            uint32_t sums[4] = {0, 0, 0, 0};
-            uint32_t used = 0;
-            for (int tap = 0; tap < taps; ++tap) {
-                const int32_t column = columns[tap][x];
-                if (column < 0)
-                    continue;
-                const uint32_t pixel = rows[tap][column];
-                sums[0] += pixel & 0xffu;
-                sums[1] += (pixel >> 8) & 0xffu;
-                sums[2] += (pixel >> 16) & 0xffu;
-                sums[3] += pixel >> 24;
-                ++used;
-            }
-            out[x] = sums[0] / used | (sums[1] / used) << 8 | (sums[2] / used) << 16
-                | (sums[3] / used) << 24;
+        const int whole_run = taps == kBlurTaps && run.first < run.end;
+        const uint32_t run_first = whole_run ? run.first : width;
+        uint32_t x = 0;
+        for (; x < run_first; ++x)
+            out[x] = blur_edge_pixel(rows, columns, taps, x);
+        if (whole_run) {
+            blur_inner_run(shifted, out, run.first, run.end);
+            x = run.end;
         }
+        for (; x < width; ++x)
+            out[x] = blur_edge_pixel(rows, columns, taps, x);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QPointF>
 #include <QTest>
 
@@ -207,6 +208,14 @@ uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 
 
 }
 
+// One pixel the blur of a single bright point reaches, with its averaged value.
+struct BlurTap {
+    int x;
+    int y;
+    uint32_t value;
+};
+Q_DECLARE_METATYPE(BlurTap)
+
 class TestCursorLens : public QObject {
     Q_OBJECT
 
@@ -233,6 +242,7 @@ private slots:
     void track_zoomRisesOverDurationThenHolds();
     void deadZone_centreFollowsFromFifteenPixels_data();
     void deadZone_centreFollowsFromFifteenPixels();
+    void blur_fastMoveSmearsAlongMotion_data();
     void blur_fastMoveSmearsAlongMotion();
     void blur_stopsAfterLastSampleAndWhenDisabled();
 
@@ -583,32 +593,59 @@ void TestCursorLens::deadZone_centreFollowsFromFifteenPixels()
     QCOMPARE(after.centre, follows ? QPointF(500 + dx, 300 + dy) : QPointF(500, 300));
 }
 
+void TestCursorLens::blur_fastMoveSmearsAlongMotion_data()
+{
+    QTest::addColumn<QByteArray>("moves");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QList<BlurTap>>("taps");
+
+    const uint32_t fifth = rgba(48, 24, 12, 51);
+    const uint32_t quarter = rgba(60, 30, 15, 63);
+    const uint32_t third = rgba(80, 40, 20, 85);
+    // 100 px in 16 ms: velocity (100, 0) per 16 ms, blur steps of (40, 0).
+    QTest::newRow("horizontal, inside")
+        << QByteArray("[[1000,10,10],[1016,110,10]]") << QPoint(200, 200)
+        << QList<BlurTap>{{160, 200, fifth}, {180, 200, fifth}, {200, 200, fifth}, {220, 200, fifth},
+                          {240, 200, fifth}};
+    // Near the edge the taps outside the frame do not count: the sum is divided by fewer taps.
+    QTest::newRow("horizontal, at the left edge")
+        << QByteArray("[[1000,10,10],[1016,110,10]]") << QPoint(10, 200)
+        << QList<BlurTap>{{10, 200, third}, {30, 200, quarter}, {50, 200, fifth}};
+    QTest::newRow("vertical, at the top edge")
+        << QByteArray("[[1000,10,10],[1016,10,110]]") << QPoint(300, 10)
+        << QList<BlurTap>{{300, 10, third}, {300, 30, quarter}, {300, 50, fifth}};
+    // Velocity (60, 80), blur vector (1200, 1600), steps of (24, 32).
+    QTest::newRow("diagonal")
+        << QByteArray("[[1000,10,10],[1016,70,90]]") << QPoint(300, 200)
+        << QList<BlurTap>{{276, 168, fifth}, {288, 184, fifth}, {300, 200, fifth}, {312, 216, fifth},
+                          {324, 232, fifth}};
+}
+
 void TestCursorLens::blur_fastMoveSmearsAlongMotion()
 {
-    // 100 px in 16 ms: velocity (100, 0) per 16 ms, blur steps of (40, 0). Zoom amount 0.5 keeps
-    // the picture at normal size, so the output is the blurred frame itself.
+    QFETCH(QByteArray, moves);
+    QFETCH(QPoint, point);
+    QFETCH(QList<BlurTap>, taps);
+
+    // Zoom amount 0.5 keeps the picture at normal size, so the output is the blurred frame itself.
     Filter filter;
     filter.setDouble(1, 0.5);
-    filter.setPath(writeFile("fast.json", trackJson("[[1000,10,10],[1016,110,10]]")));
+    filter.setPath(writeFile("fast.json", trackJson(moves)));
+    std::vector<uint32_t> input(size_t(kWidth) * kHeight, 0);
+    input[size_t(point.y()) * kWidth + point.x()] = rgba(240, 120, 60, 255);
 
-    const uint32_t colour = rgba(240, 120, 60, 255);
-    const std::vector<uint32_t> out = filter.render(0.0, lineFrame(200, colour));
-    const std::vector<uint32_t> expectedRow = [&] {
-        std::vector<uint32_t> row(kWidth, 0);
-        for (unsigned x : {160u, 180u, 200u, 220u, 240u})
-            row[x] = rgba(48, 24, 12, 51);  // one tap of five
-        return row;
-    }();
-    for (unsigned y : {0u, 1u, kHeight / 2, kHeight - 1})
-        QCOMPARE(std::vector<uint32_t>(out.begin() + y * kWidth, out.begin() + (y + 1) * kWidth), expectedRow);
-
-    // Near the edge the taps outside the frame do not count: the sum is divided by fewer taps.
-    const std::vector<uint32_t> edge = filter.render(0.0, lineFrame(10, colour));
-    const uint32_t* row = edge.data() + size_t(kHeight / 2) * kWidth;
-    QCOMPARE(row[10], rgba(80, 40, 20, 85));  // taps at 10, 30, 50
-    QCOMPARE(row[30], rgba(60, 30, 15, 63));  // taps at 10, 30, 50, 70
-    QCOMPARE(row[50], rgba(48, 24, 12, 51));  // all five taps
-    QCOMPARE(row[70], 0u);
+    std::vector<uint32_t> expected(input.size(), 0);
+    for (const BlurTap& tap : taps)
+        expected[size_t(tap.y) * kWidth + tap.x] = tap.value;
+    const std::vector<uint32_t> out = filter.render(0.0, input);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] != expected[i])
+            QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
+                                 .arg(i % kWidth)
+                                 .arg(i / kWidth)
+                                 .arg(out[i], 8, 16, QChar('0'))
+                                 .arg(expected[i], 8, 16, QChar('0'))));
+    }
 }
 
 void TestCursorLens::blur_stopsAfterLastSampleAndWhenDisabled()
