@@ -1,20 +1,90 @@
+#include "combo-popup.h"
+#include "sc-crash-handler-macos.h"
+#include "sc-logger.h"
 #include "sc-main-window.h"
+#include "sc-settings-format.h"
+#include "sc-single-instance.h"
 #include "sc-translator.h"
+#include "tooltip-placement.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QIcon>
+#include <QLocale>
+#include <QSettings>
 #include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kInitialWidth = 760;
+constexpr int kInitialHeight = 400;
+
+QString chooseLanguage(const QSettings& settings)
+{
+    if (settings.contains(QStringLiteral("general/language")))
+        return settings.value(QStringLiteral("general/language")).toString();
+    const QString systemLocale = QLocale::system().name();
+    SCLogger::instance()->info(QStringLiteral("System locale: %1").arg(systemLocale));
+    return systemLocale;
+}
+
+}
 
 int main(int argc, char* argv[])
 {
     QApplication::setApplicationName(QStringLiteral("Zentravo"));
     QApplication::setOrganizationName(QStringLiteral("Quilbern"));
     QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
+    SCSettingsFormat::install();
+    SCCrashHandlerMacOS::initialize();
 
     QApplication app(argc, argv);
+    installComboPopupTheme(app);
+    installTooltipPlacementFix(app);
+    app.setWindowIcon(QIcon(QStringLiteral(":/resources/AppIcon.icns")));
+
+    SCSingleInstance guard(QStringLiteral("QuilbernZentravoSingleInstance"));
+    if (!guard.claim())
+        return 0;
+
+    const QString logFolder = SCLogger::defaultLogDirectory();
+    QDir().mkpath(logFolder);
+    const QString logPath = logFolder + QStringLiteral("/screen-recorder_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log");
+    SCLogger* logger = SCLogger::instance();
+    if (logger->initialize(logPath)) {
+        logger->info(QStringLiteral("Logger initialized successfully"));
+        logger->info(QStringLiteral("Log file: %1").arg(logPath));
+    } else {
+        std::fputs("Failed to initialize logger\n", stderr);
+    }
+    logger->info(QStringLiteral("Application starting..."));
+
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+
+    QSettings settings;
     auto translator = std::make_shared<SCTranslator>(&app);
+    const QString language = chooseLanguage(settings);
+    if (translator->load(language)) {
+        QApplication::installTranslator(translator.get());
+        logger->info(QStringLiteral("Loaded translation for: %1").arg(language));
+    } else {
+        translator->load(QStringLiteral("en_US"));
+        QApplication::installTranslator(translator.get());
+        logger->info(QStringLiteral("Loaded fallback translation (en_US)"));
+    }
+
+    logger->info(QStringLiteral("Creating main window..."));
     SCMainWindow window;
     window.setTranslator(translator);
+    QObject::connect(&guard, &SCSingleInstance::activationRequested, &window, &SCMainWindow::activateFromAnotherLaunch);
     window.show();
-    QTimer::singleShot(0, &window, [&window] { window.resize(760, 400); });
+    QTimer::singleShot(0, &window, [&window] { window.resize(kInitialWidth, kInitialHeight); });
+    logger->info(QStringLiteral("Main window displayed"));
+
     return app.exec();
 }

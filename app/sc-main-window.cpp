@@ -1,11 +1,13 @@
 #include "sc-main-window.h"
 
+#include "sc-logger.h"
 #include "sc-translator.h"
 
 SCMainWindow::SCMainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Zentravo"));
+    SCLogger::instance()->initialize(QString());
 }
 
 SCMainWindow::~SCMainWindow() = default;

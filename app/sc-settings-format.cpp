@@ -1,0 +1,109 @@
+#include "sc-settings-format.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace SCSettingsFormat {
+
+namespace {
+
+// Values that JSON holds natively are written as themselves; anything else (points, sizes, byte
+// arrays, ...) as {"@type": name, "@data": base64 of the variant's data stream}.
+QJsonValue toJson(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return QJsonValue(QJsonValue::Null);
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return value.toLongLong();
+    case QMetaType::Double: return value.toDouble();
+    case QMetaType::QString: return value.toString();
+    case QMetaType::QStringList: return QJsonArray::fromStringList(value.toStringList());
+    default: break;
+    }
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << value;
+    return QJsonObject { { QStringLiteral("@type"), QString::fromLatin1(value.typeName()) },
+        { QStringLiteral("@data"), QString::fromLatin1(data.toBase64()) } };
+}
+
+QVariant fromJson(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::abs(number) <= std::numeric_limits<int>::max())
+            return static_cast<int>(number);
+        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
+            return static_cast<qlonglong>(number);
+        return number;
+    }
+    case QJsonValue::Array: {
+        QStringList list;
+        for (const QJsonValue& item : value.toArray())
+            list << item.toString();
+        return list;
+    }
+    case QJsonValue::Object: {
+        QByteArray data = QByteArray::fromBase64(value.toObject().value(QStringLiteral("@data")).toString().toLatin1());
+        QDataStream stream(&data, QIODevice::ReadOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        QVariant decoded;
+        stream >> decoded;
+        return stream.status() == QDataStream::Ok ? decoded : QVariant();
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: break;
+    }
+    return {};
+}
+
+bool readStore(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        map.insert(it.key(), fromJson(it.value()));
+    return true;
+}
+
+bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QJsonObject object;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        object.insert(it.key(), toJson(it.value()));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return device.write(bytes) == bytes.size();
+}
+
+}
+
+QSettings::Format format()
+{
+    static const QSettings::Format registered = QSettings::registerFormat(QStringLiteral("json"), readStore, writeStore);
+    return registered;
+}
+
+void install()
+{
+    QSettings::setDefaultFormat(format());
+}
+
+}

@@ -1,0 +1,221 @@
+// The real program under Xvfb and openbox: start-up, log, single instance, crash logs, language choice.
+
+#include "sc-settings-format.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
+
+QString logFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString logText()
+{
+    QString text;
+    for (const QString& name : filesIn(logFolder(), QStringLiteral("screen-recorder_*.log")))
+        text += readFile(logFolder() + u'/' + name);
+    return text;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QString output;
+    SCTestEnv::run(program, arguments, &output, 10000);
+    return output.trimmed();
+}
+
+// The X window id of the program's top-level window, or empty.
+QString zentravoWindow()
+{
+    return run(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" }).section(u'\n', 0, 0);
+}
+
+QSize clientSize(const QString& window)
+{
+    const QString info = run(QStringLiteral("xwininfo"), { "-id", window });
+    const auto width = QRegularExpression(QStringLiteral("Width: (\\d+)")).match(info);
+    const auto height = QRegularExpression(QStringLiteral("Height: (\\d+)")).match(info);
+    return QSize(width.captured(1).toInt(), height.captured(1).toInt());
+}
+
+bool isViewable(const QString& window)
+{
+    return run(QStringLiteral("xwininfo"), { "-id", window }).contains(QStringLiteral("Map State: IsViewable"));
+}
+
+class Program {
+public:
+    explicit Program(const QMap<QString, QString>& environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(kProgram, {});
+    }
+
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool waitUntilShown()
+    {
+        return SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Info: Main window displayed")); }, 20000)
+            && SCTestEnv::waitFor([] { return !zentravoWindow().isEmpty(); }, 10000);
+    }
+
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+}
+
+class TestAppStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+        QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+        SCSettingsFormat::install();
+    }
+
+    void init()
+    {
+        QDir(logFolder()).removeRecursively();
+        QSettings().clear();
+    }
+
+    void start_logsAndShowsTheWindowAt760x400()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QString text = logText();
+        const QStringList expectedOrder = { "Info: Logger initialized successfully", "Info: Log file: ",
+            "Info: Application starting...", "Info: Creating main window...", "Info: Main window displayed" };
+        qsizetype position = 0;
+        for (const QString& line : expectedOrder) {
+            const qsizetype found = text.indexOf(line, position);
+            QVERIFY2(found >= 0, qPrintable(line));
+            position = found;
+        }
+        const QStringList logs = filesIn(logFolder(), QStringLiteral("screen-recorder_*.log"));
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^screen-recorder_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log$"))
+                    .match(logs.first())
+                    .hasMatch());
+        const QString window = zentravoWindow();
+        QVERIFY(SCTestEnv::waitFor([&] { return clientSize(window) == QSize(760, 400); }, 5000));
+    }
+
+    void secondLaunch_exitsAtOnceWithoutLogAndActivatesTheFirst()
+    {
+        Program first;
+        QVERIFY(first.waitUntilShown());
+        const QString window = zentravoWindow();
+        run(QStringLiteral("xdotool"), { "windowminimize", "--sync", window });
+        QVERIFY(SCTestEnv::waitFor([&] { return !isViewable(window); }, 5000));
+        const QStringList logsBefore = filesIn(logFolder(), QStringLiteral("*"));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QProcess second;
+        second.start(kProgram, {});
+        QVERIFY(second.waitForFinished(5000));
+        QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(filesIn(logFolder(), QStringLiteral("*")), logsBefore);
+        QVERIFY(SCTestEnv::waitFor([&] { return isViewable(window); }, 5000));
+    }
+
+    void fatalSignal_leavesCrashLog_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGSEGV") << SIGSEGV;
+        QTest::newRow("SIGBUS") << SIGBUS;
+    }
+
+    void fatalSignal_leavesCrashLog()
+    {
+        QFETCH(int, signal);
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        ::kill(static_cast<pid_t>(program.process().processId()), signal);
+        QVERIFY(program.process().waitForFinished(10000));
+        QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
+        const QStringList crashes = filesIn(logFolder(), QStringLiteral("crash_*.log"));
+        QCOMPARE(crashes.size(), 1);
+        QVERIFY(readFile(logFolder() + u'/' + crashes.first())
+                    .startsWith(QStringLiteral("Crash detected! Signal: %1\n\nBacktrace:\n#0: ").arg(signal)));
+    }
+
+    void language_fromSystemLocale()
+    {
+        Program program({ { "LANG", "fr_FR.UTF-8" }, { "LC_ALL", "" }, { "LC_MESSAGES", "" } });
+        QVERIFY(program.waitUntilShown());
+        const QString text = logText();
+        const qsizetype systemLine = text.indexOf(QStringLiteral("Info: System locale: fr_FR\n"));
+        QVERIFY(systemLine >= 0);
+        QVERIFY(text.indexOf(QStringLiteral("Info: Loaded translation for: fr_FR\n")) > systemLine);
+    }
+
+    void language_storedCodeSurvivesRestart()
+    {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("general/language"), QStringLiteral("de_DE"));
+        }
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QVERIFY(logText().contains(QStringLiteral("Info: Loaded translation for: de_DE\n")));
+    }
+
+    void language_unknownStoredCodeFallsBackToEnglish()
+    {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("general/language"), QStringLiteral("xx_YY"));
+        }
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QString text = logText();
+        QVERIFY(text.contains(QStringLiteral("Info: Loaded fallback translation (en_US)\n")));
+        QVERIFY(!text.contains(QStringLiteral("System locale:")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStartup)
+#include "tst-app-startup.moc"
