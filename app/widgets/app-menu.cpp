@@ -181,7 +181,7 @@ void AppMenu::paintEvent(QPaintEvent* event)
     QMenu::paintEvent(event);
 
     QPainter painter(this);
-    static const QIcon checkIcon(QStringLiteral(":/res/forms/images/check.svg"));
+    const QIcon checkIcon(QStringLiteral(":/res/forms/images/check.svg"));
     for (QAction* action : actions()) {
         if (!action->isVisible() || !action->isCheckable() || !action->isChecked() || action->icon().isNull())
             continue;

@@ -4,9 +4,12 @@
 #include "app-menu.h"
 #include "sc-switch-widget.h"
 #include "sc-test-env.h"
+#include "tooltip-placement.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +132,39 @@ private Q_SLOTS:
         saveShot(shot, QStringLiteral("styled-menu-x2.png"), 2);
         QCOMPARE(shot.pixelColor(barRow.right() - 41 + 4, barRow.center().y()), QColor(217, 83, 79));
         QCOMPARE(shot.pixelColor(menu.width() / 2, 7), QColor(QStringLiteral("#212126")));
+    }
+
+    // Qt on X11 already puts tool tips 16 px below the cursor; the fix leaves that placement and
+    // only trims the margin.
+    void tooltip_realHover_hasTheTrimmedMargin()
+    {
+        installTooltipPlacementFix(*qApp);
+        QLabel target(QStringLiteral("Hover me"));
+        target.setToolTip(QStringLiteral("Select capture ratio"));
+        target.setGeometry(600, 300, 200, 60);
+        // No window manager activates the window here; Qt shows tool tips of inactive windows only so.
+        target.setAttribute(Qt::WA_AlwaysShowToolTips);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        const QPoint cursor = target.mapToGlobal(QPoint(100, 30));
+        QCOMPARE(SCTestEnv::run(QStringLiteral("xdotool"),
+                     { QStringLiteral("mousemove"), QString::number(cursor.x()), QString::number(cursor.y()) }),
+            0);
+
+        QLabel* tip = nullptr;
+        QVERIFY(SCTestEnv::waitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->inherits("QTipLabel") && widget->isVisible())
+                        tip = qobject_cast<QLabel*>(widget);
+                return tip != nullptr;
+            },
+            5000));
+        QCOMPARE(tip->margin(), 1);
+        QCOMPARE(tip->size(), tip->sizeHint());
+        const QPoint offset = tip->pos() - QCursor::pos();
+        QCOMPARE(offset.x(), 2);
+        QVERIFY2(offset.y() > 0 && offset.y() <= 22, qPrintable(QString::number(offset.y())));
     }
 };
 
