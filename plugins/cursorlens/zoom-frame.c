@@ -14,7 +14,7 @@ static const double kDeadZone = 15.0;            // pixels the cursor moves befo
 static const double kVelocityPeriodMs = 16.0;    // velocities are per 16 ms, one frame at 60 Hz
 static const double kBlurSpeed = 5.0;            // pixels per 16 ms above which a frame is smeared
 static const double kBlurScale = 20.0;           // blur vector per unit of velocity
-static const double kBlurStepLimit = 50.0;       // blur vectors longer than this are cut to steps
+static const double kBlurStepLimit = 50.0;       // tap step: blur vector / min(its length, this)
 static const double kBlurTapOffsets[kBlurTaps] = {-1.0, -0.5, 0.0, 0.5, 1.0};
 
 typedef struct CursorState {
@@ -49,7 +49,7 @@ static int64_t track_time(double time, int64_t first_timestamp)
         offset = INT64_MAX;
     else if (ms <= -kLimitMs)
         offset = INT64_MIN;
-    else if (ms == ms)
+    else if (!isnan(ms))
         offset = (int64_t)ms;
     int64_t t = 0;
     if (__builtin_add_overflow(offset, first_timestamp, &t))

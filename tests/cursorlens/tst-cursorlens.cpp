@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -195,7 +196,7 @@ QByteArray trackJson(const QByteArray& moveData, int screenWidth = int(kWidth), 
         + ",\"screenWidth\":" + QByteArray::number(screenWidth) + "}";
 }
 
-// A vertical line of one colour on black, for reading the blur's taps back.
+// A vertical line of one colour on black.
 std::vector<uint32_t> lineFrame(unsigned column, uint32_t colour)
 {
     std::vector<uint32_t> frame(size_t(kWidth) * kHeight, 0);
@@ -234,6 +235,7 @@ private slots:
     void zoomAmount_belowNormalShrinksInsideZeroBorder_data();
     void zoomAmount_belowNormalShrinksInsideZeroBorder();
     void frameSizeZero_writesNothing();
+    void absurdHostTime_stillFillsTheFrame();
 
     void trackFile_loadsSamplesAndSkipsMalformed_data();
     void trackFile_loadsSamplesAndSkipsMalformed();
@@ -449,6 +451,23 @@ void TestCursorLens::frameSizeZero_writesNothing()
         std::vector<uint32_t> output(16, 0x12345678u);
         filter.update(0.25, input.data(), output.data());
         QCOMPARE(output, std::vector<uint32_t>(16, 0x12345678u));
+    }
+}
+
+void TestCursorLens::absurdHostTime_stillFillsTheFrame()
+{
+    // ffmpeg 5.1 passes about -9.2e15 for frames it repacks; other hosts may pass anything.
+    const QString path = writeFile("absurd.json", trackJson("[[1000,10,10],[1016,110,10],[2000,300,200]]"));
+    const double times[] = {-9.2e15, -1e300, 1e300, std::nan(""), INFINITY, -INFINITY, 9.3e15};
+    for (bool withTrack : {false, true}) {
+        Filter filter;
+        if (withTrack)
+            filter.setPath(path);
+        for (double time : times) {
+            const std::vector<uint32_t> out = filter.render(time, codedFrame());
+            QVERIFY2(std::none_of(out.begin(), out.end(), [](uint32_t pixel) { return pixel == 0xdeadbeefu; }),
+                     qPrintable(QStringLiteral("time %1").arg(time)));
+        }
     }
 }
 
