@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kUiWaitMs = 5000;
+constexpr int kExposeWaitMs = 15000; // the window manager maps windows slowly on a loaded machine
 
 bool xdotool(const QStringList& arguments)
 {
@@ -105,7 +106,7 @@ struct TestWindow {
     bool showAndWait()
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window, kUiWaitMs);
+        return QTest::qWaitForWindowExposed(&window, kExposeWaitMs);
     }
 };
 
