@@ -94,7 +94,8 @@ X11HotkeyBackend::X11HotkeyBackend(QObject* parent)
 
 X11HotkeyBackend::~X11HotkeyBackend()
 {
-    if (!m_connection)
+    // Destroyed with the application: its X connection closes next, and the server drops the grabs.
+    if (!m_connection || !qGuiApp)
         return;
     qGuiApp->removeNativeEventFilter(this);
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it)
