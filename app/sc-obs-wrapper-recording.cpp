@@ -1,0 +1,247 @@
+#include "sc-obs-wrapper.h"
+
+#include "sc-logger.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+constexpr int kRecording = 0;
+constexpr int kPaused = 1;
+constexpr int kStopped = 2;
+constexpr unsigned long kStopPollMs = 5;
+
+// Polls until the output is inactive; false when timeoutMs passed first.
+bool waitForOutputInactive(obs_output_t* output, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (obs_output_active(output)) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(kStopPollMs);
+    }
+    return true;
+}
+
+QString lastError(obs_output_t* output, const QString& fallback)
+{
+    const char* error = output ? obs_output_get_last_error(output) : nullptr;
+    return error && *error ? QString::fromUtf8(error) : fallback;
+}
+
+}
+
+void OBSWrapper::connectStopSignal()
+{
+    ++stopConnectionGeneration;
+    stopSignal.Connect(obs_output_get_signal_handler(output), "stop", outputStopedCallback, this);
+}
+
+void OBSWrapper::disconnectStopSignal()
+{
+    ++stopConnectionGeneration;
+    stopSignal.Disconnect();
+}
+
+int OBSWrapper::startRecording()
+{
+    Q_EMIT recordStatusChanged(kRecording);
+    qDebug() << "Starting recording...";
+    if (!output) {
+        qDebug() << "Failed to start recording. Error: no output";
+        recordingStarted = false;
+        Q_EMIT recordStatusChanged(kStopped);
+        return -1;
+    }
+    connectStopSignal();
+    recordingStarted = true;
+    paused = false;
+    if (obs_output_start(output)) {
+        qDebug() << "Recording started successfully";
+        return 0;
+    }
+
+    const char* error = obs_output_get_last_error(output);
+    qDebug() << "Failed to start recording. Error:" << (error ? error : "No error message");
+    if (usingHardwareEncoder && !softwareRetryDone) {
+        softwareRetryDone = true;
+        SCLogger::instance()->warning(QStringLiteral("[encoder] Hardware H.264 failed to start; retrying with x264: %1")
+                                          .arg(lastError(output, QStringLiteral("unknown encoder error"))));
+        disconnectStopSignal();
+        QMetaObject::invokeMethod(this, &OBSWrapper::retryRecordingWithSoftwareEncoder, Qt::QueuedConnection);
+        return 0;
+    }
+    disconnectStopSignal();
+    recordingStarted = false;
+    Q_EMIT recordStatusChanged(kStopped);
+    return -1;
+}
+
+void OBSWrapper::outputStopedCallback(void* data, calldata_t* params)
+{
+    auto* engine = static_cast<OBSWrapper*>(data);
+    if (!engine)
+        return;
+    const long long code = calldata_int(params, "code");
+    if (code != 0 && engine->usingHardwareEncoder && !engine->softwareRetryDone.exchange(true)) {
+        const char* error = calldata_string(params, "last_error");
+        SCLogger::instance()->warning(
+            QStringLiteral("[encoder] Hardware H.264 failed; retrying with x264: %1")
+                .arg(error && *error ? QString::fromUtf8(error) : QStringLiteral("unknown encoder error")));
+        QMetaObject::invokeMethod(engine, &OBSWrapper::retryRecordingWithSoftwareEncoder, Qt::QueuedConnection);
+        return;
+    }
+    // State first, so a receiver of the status already sees a stopped engine. The connection is
+    // dropped on the GUI thread, never from inside the signal that is being delivered.
+    const quint64 generation = engine->stopConnectionGeneration;
+    engine->recordingStarted = false;
+    Q_EMIT engine->recordStatusChanged(kStopped);
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, generation] {
+            if (engine->stopConnectionGeneration == generation)
+                engine->disconnectStopSignal();
+        },
+        Qt::QueuedConnection);
+}
+
+QString OBSWrapper::freshPathBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(suffix);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void OBSWrapper::retryRecordingWithSoftwareEncoder()
+{
+    if (!output || !outputSettings) {
+        disconnectStopSignal();
+        recordingStarted = false;
+        Q_EMIT recordStatusChanged(kStopped);
+        return;
+    }
+    if (usingTexturePath) {
+        disconnectStopSignal();
+        output = nullptr;
+        releaseRecordingEncoders();
+        if (!createOutputMode()) {
+            recordingStarted = false;
+            Q_EMIT recordStatusChanged(kStopped);
+            return;
+        }
+    }
+
+    // What the failed encoder already wrote stays; the restart continues in a file beside it.
+    const QString url = QString::fromUtf8(obs_data_get_string(outputSettings, "url"));
+    const QFileInfo written(url);
+    if (written.exists() && written.size() > 0) {
+        const QString next = freshPathBeside(url);
+        obs_data_set_string(outputSettings, "url", next.toUtf8().constData());
+        writtenFiles.append(next);
+    }
+
+    connectStopSignal();
+    applySoftwareEncoder(outputSettings);
+    usingHardwareEncoder = false;
+    usingTexturePath = false;
+    obs_output_set_mixers(output, mixers);
+    obs_output_set_media(output, obs_get_video(), obs_get_audio());
+    obs_output_update(output, outputSettings);
+    if (obs_output_start(output)) {
+        SCLogger::instance()->info(QStringLiteral("[encoder] Recording restarted with software x264"));
+        recordingStarted = true;
+        paused = false;
+        return;
+    }
+    SCLogger::instance()->warning(QStringLiteral("[encoder] Failed to retry recording with x264: %1")
+                                      .arg(lastError(output, QStringLiteral("unknown encoder error"))));
+    disconnectStopSignal();
+    recordingStarted = false;
+    Q_EMIT recordStatusChanged(kStopped);
+}
+
+int OBSWrapper::pauseRecording()
+{
+    if (!recordingStarted)
+        return -1;
+    if (output && obs_output_pause(output, !paused)) {
+        paused = !paused;
+        Q_EMIT recordStatusChanged(paused ? kPaused : kRecording);
+        return 0;
+    }
+    SCLogger::instance()->warning(QStringLiteral("[recording] could not %1 the recording")
+                                      .arg(paused ? QStringLiteral("resume") : QStringLiteral("pause")));
+    return -1;
+}
+
+int OBSWrapper::stopRecording(bool force)
+{
+    int result = 0;
+    if (output) {
+        disconnectStopSignal();
+        bool ok = true;
+        const bool encoded = obs_output_get_flags(output) & OBS_OUTPUT_ENCODED;
+        if (!encoded && obs_output_active(output)) {
+            obs_output_end_data_capture(output);
+            ok = waitForOutputInactive(output, waits.dataCaptureMs);
+        }
+        if (ok) {
+            if (force)
+                obs_output_force_stop(output);
+            else
+                obs_output_stop(output);
+            ok = waitForOutputInactive(output, force ? waits.forcedMs : waits.stopMs);
+        }
+        if (!ok && !force) {
+            SCLogger::instance()->warning(
+                QStringLiteral("[recording] output did not stop within %1 ms, forcing stop").arg(waits.stopMs));
+            obs_output_force_stop(output);
+            ok = waitForOutputInactive(output, waits.forcedMs);
+        }
+        if (!ok) {
+            SCLogger::instance()->error(QStringLiteral("[recording] output is still active after a forced stop; "
+                                                       "abandoning it, the recording file may be incomplete"));
+            // Never destroy an output (or its encoders) while it is still active.
+            abandonedOutputs.append({ output, videoEncoder, audioEncoders });
+            result = -1;
+        }
+        // The engine holds the last reference: dropping it lets the output write its trailer and close the file.
+        output = nullptr;
+        releaseRecordingEncoders();
+    } else {
+        releaseRecordingEncoders();
+    }
+    recordingStarted = false;
+    paused = false;
+    Q_EMIT recordStatusChanged(kStopped);
+    return result;
+}
+
+void OBSWrapper::releaseInactiveAbandoned()
+{
+    abandonedOutputs.removeIf([](const AbandonedOutput& abandoned) { return !obs_output_active(abandoned.output); });
+}
+
+QStringList OBSWrapper::recordingFiles() const
+{
+    return writtenFiles;
+}
+
+void OBSWrapper::setStopWaits(const StopWaits& stopWaits)
+{
+    waits = stopWaits;
+}
+
+OBSWrapper::StopWaits OBSWrapper::stopWaits() const
+{
+    return waits;
+}

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "sc-desktop-capture-backend.h"
+#include "sc-format-tables.h"
+#include "sc-mouse-effect.h"
+#include "sc-recording-quality.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <obs.hpp>
+
+#include <array>
+#include <atomic>
+
+class OBSWrapper;
+
+using OBSFader = OBSPtr<obs_fader_t*, obs_fader_destroy>;
+using OBSVolmeter = OBSPtr<obs_volmeter_t*, obs_volmeter_destroy>;
+
+// The parameter libobs hands to a level meter's callbacks: which role's levels to fill, in which engine.
+struct SoundDeviceIdentifier {
+    enum Type { Microphone = 0, Player = 1 };
+
+    Type type = Microphone;
+    OBSWrapper* wrapper = nullptr;
+    obs_volmeter_t* volmeter = nullptr;
+};
+
+// Levels of one audio role: magnitude, peak and input peak for 8 channels, in dBFS.
+struct SCAudioLevels {
+    static constexpr int kChannels = 8;
+    std::array<float, kChannels> magnitude {};
+    std::array<float, kChannels> peak {};
+    std::array<float, kChannels> inputPeak {};
+};
+
+// The one object through which the program uses libobs: start-up, the capture scene, the audio
+// sources and their level meters, the H.264 encoder choice, the format presets and the recording
+// itself. Owns every libobs object it creates through libobs's reference-counting wrappers.
+//
+// All public operations run on the GUI thread. libobs calls the log handler, the meter callbacks
+// and the output's stop callback on its own threads; those only store levels, log, schedule work
+// for the GUI thread or emit the stopped status. Public operations are virtual so windows can be
+// tested against a fake engine. libobs starts once per process and is never shut down.
+class OBSWrapper : public QObject {
+    Q_OBJECT
+
+public:
+    // Bounds of a stop, in milliseconds. Tests shorten them.
+    struct StopWaits {
+        int dataCaptureMs = 10000; // a raw-frame output drains the frames it already holds
+        int stopMs = 10000;        // the output writes its trailer and closes the file
+        int forcedMs = 5000;       // after a forced stop nothing is left to drain
+    };
+
+    // Makes no libobs call, so it may run before libobs is started.
+    OBSWrapper();
+    // Ends the level metering first, then releases every libobs object; never shuts libobs down.
+    ~OBSWrapper() override;
+
+    // ---- Start-up, in this order; the caller stops at the first failure. ----
+    // Sets the X11 platform, installs the log handler and starts libobs. False when already started.
+    virtual bool initOBSLib();
+    // Registers the program's own module and data folders beside the executable.
+    virtual void initOBSPath();
+    // Canvas and output both width x height pixels at fps frames per second.
+    virtual bool initOBSVideo(int width, int height, int fps);
+    // 48 kHz stereo.
+    virtual bool initOBSAudio();
+    // Loads the allow-listed modules only, then creates the default output.
+    virtual bool loadOBSModules();
+
+    // libobs's video-reset code, 0 on success. Refused by libobs while an output is active.
+    virtual int resetVideo(int srcWidth, int srcHeight, int outputWidth, int outputHeight, int fps);
+    virtual bool resetAudio();
+    // A new raw-frame output "adv_ffmpeg_output" becomes the output.
+    virtual bool createOutputMode();
+    // True from a requested start until the recording stops or fails; pausing keeps it true.
+    virtual bool isRecordingStart() const;
+    // libobs source id of the system-sound capture.
+    static const char* getOutputAudioSource();
+
+    // ---- Capture scene and sources. ----
+    // 0 on success; -1 no fade transition, -2 no scene, -3 no capture source.
+    virtual int addSceneSource(RECORD_TYPE type);
+    virtual void searchRecordTargets(RECORD_TYPE type);
+    virtual QStringList getRecordTargets();
+    // Display ids, index-aligned with getRecordTargets().
+    virtual QStringList getRecordTargetIds();
+    // targetName is UTF-8; the margins are in the capture's physical pixels. The bool is unused.
+    virtual bool updateRecordItem(const char* targetName, RECORD_TYPE type, bool partial,
+        int left, int right, int top, int bottom);
+    virtual void captureMouseCursor(bool show);
+    virtual void enableMouseEffect(bool on, const SCMouseEffect::Settings& settings);
+
+    // ---- Audio sources and level meters (defined in sc-obs-wrapper-audio.cpp). ----
+    void recordMicrophoneAudio(bool on, const QString& deviceId);
+    void recordPlayerAudio(bool on, const QString& deviceId);
+    // channel 2 = microphone, 1 = system sound.
+    void resetAudioDevice(const char* sourceId, const char* deviceId, const char* sourceName, int channel);
+    bool hasAudioDevices(const char* sourceId);
+    void setMicrophoneVolmeter();
+    void setPlayerVolmeter();
+    int microphoneChannelCount();
+    int playerChannelCount();
+    // Channel count of libobs's audio output (2 after start-up).
+    int audioChannel();
+    void searchMicrophoneDevice();
+    void searchPlayerDevice();
+    bool hasMicrophoneDevice() const;
+    // libobs callbacks, on libobs's audio thread.
+    static void obsVolumeChanged(void* param, float db);
+    static void obsVolumeLevel(void* param, const float* magnitude, const float* peak, const float* inputPeak);
+
+    // ---- H.264 encoder selection. ----
+    // GPU providers ("nvidia", "amd", "intel", "apple") with an encoder registered; empty before start-up.
+    static QStringList availableHardwareVideoEncoders();
+    // Writes the raw-frame output's H.264 keys; true when a GPU FFmpeg encoder was chosen.
+    virtual bool configureH264Encoder(obs_data* settings, const QString& request);
+    // Builds the GPU texture path as the output; false leaves nothing of this attempt behind.
+    virtual bool createTextureEncodedOutput(obs_data* presetSettings, int width, int height, int fps,
+        const QString& request);
+    QString softwareH264Options() const;
+    void releaseRecordingEncoders();
+
+    // ---- Output format presets. ----
+    // path has no extension; the file is path + "." + the format's lower-case name. Run while no
+    // recording runs, right before startRecording.
+    virtual void setupFFmpeg(const QString& path, int width, int height, int fps, SCRecordingQuality::Level quality,
+        OutputFormat format, int lastPartSeconds, const QString& encoderRequest, int customBitrateKbps);
+    OBSData mp4Settings(QString path, int fps, int bitrate, int width, int height);
+    OBSData aviSettings(QString path, int fps, int bitrate, int width, int height);
+    OBSData flvSettings(QString path, int fps, int bitrate, int width, int height);
+    OBSData gifSettings(QString path, int fps, int bitrate, int width, int height);
+    OBSData m3u8Settings(QString path, int fps, int bitrate, int width, int height, int lastPartSeconds);
+    OBSData mp3Settings(QString path);
+    OBSData aacSettings(QString path);
+    OBSData flacSettings(QString path);
+
+    // ---- Recording start, pause and stop. ----
+    // Emits 0 first. 0 when the output started or a software restart is scheduled, -1 on failure
+    // (then 2 was emitted). Some failures arrive later through the output's stop (status 2).
+    virtual int startRecording();
+    // Toggles pause: 0 when done (emits 1 or 0), -1 when not recording or refused.
+    virtual int pauseRecording();
+    // GUI thread; blocks until the output stopped or was abandoned (see StopWaits). Emits 2.
+    // 0 on a clean stop, -1 when the output had to be abandoned still active.
+    virtual int stopRecording(bool force);
+    // Files the current recording set-up wrote or writes, first one first: a restart after the
+    // output already wrote a file continues in a new file beside it.
+    virtual QStringList recordingFiles() const;
+
+    void setStopWaits(const StopWaits& waits);
+    StopWaits stopWaits() const;
+
+    // The one software restart after a GPU encoder failure; scheduled by the engine itself.
+    void retryRecordingWithSoftwareEncoder();
+    // Handler of the output's "stop" signal, on the libobs thread that signals it; data is the engine.
+    static void outputStopedCallback(void* data, calldata_t* params);
+
+Q_SIGNALS:
+    void microphoneVolumeDataChange(const float* magnitude, const float* peak, const float* inputPeak);
+    void playerVolumeDataChange(const float* magnitude, const float* peak, const float* inputPeak);
+    void recordStatusChanged(int recordingStatus);
+
+protected:
+    OBSSource microphoneSource;
+    OBSSource playerSource;
+    OBSSource captureSource;
+    std::atomic<bool> recordingStarted { false };
+    bool paused = false;
+    OBSOutput output;
+    OBSData outputSettings;
+    uint64_t mixers = 0;
+    std::atomic<bool> usingHardwareEncoder { false };
+    bool usingTexturePath = false;
+    std::atomic<bool> softwareRetryDone { false };
+    SCRecordingQuality::Level quality = SCRecordingQuality::High;
+    int customBitrateKbps = 0;
+    OBSEncoder videoEncoder;
+    OBSSource transition;
+    OBSScene scene;
+    std::array<OBSEncoder, MAX_AUDIO_MIXES> audioEncoders;
+    QTimer microphoneMeterTimer;
+    QTimer playerMeterTimer;
+    OBSSignal stopSignal;
+    OBSFader microphoneFader;
+    OBSVolmeter microphoneVolmeter;
+    OBSFader playerFader;
+    OBSVolmeter playerVolmeter;
+    QStringList targetNames;
+    QStringList targetIds;
+    QStringList microphoneNames;
+    QStringList microphoneIds;
+    QStringList playerNames;
+    QStringList playerIds;
+    QSharedPointer<SoundDeviceIdentifier> microphoneIdentifier;
+    QSharedPointer<SoundDeviceIdentifier> playerIdentifier;
+
+    // Written by the meter callbacks under levelMutex; the GUI copies are what the signals point into.
+    QMutex levelMutex;
+    SCAudioLevels microphoneLevels;
+    SCAudioLevels playerLevels;
+    SCAudioLevels microphoneLevelsGui;
+    SCAudioLevels playerLevelsGui;
+
+private:
+    // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
+    void applySoftwareEncoder(obs_data* settings);
+    // Connects the current output's "stop" signal to outputStopedCallback.
+    void connectStopSignal();
+    // Disconnects it; the handler's own disconnect is queued here so it never runs inside the signal.
+    void disconnectStopSignal();
+    // Outputs (and their encoders) abandoned while still active; released once they are inactive.
+    void releaseInactiveAbandoned();
+    // A path beside `path` that holds no file yet: <name>_1.<ext>, <name>_2.<ext>, ...
+    static QString freshPathBeside(const QString& path);
+
+    struct AbandonedOutput {
+        OBSOutput output;
+        OBSEncoder videoEncoder;
+        std::array<OBSEncoder, MAX_AUDIO_MIXES> audioEncoders;
+    };
+    QList<AbandonedOutput> abandonedOutputs;
+    // xshm_input screen index of each record target, index-aligned with targetNames.
+    QList<int> targetScreens;
+    QStringList writtenFiles;
+    StopWaits waits;
+    // Bumped whenever the stop connection changes, so a queued disconnect never touches a newer one.
+    std::atomic<quint64> stopConnectionGeneration { 0 };
+};

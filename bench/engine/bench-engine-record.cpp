@@ -1,0 +1,104 @@
+// Records the screen with Zentravo's engine (MP4, quality "high", 30 fps, full screen) for the
+// given number of seconds and prints what the recording cost. Run by run-engine-bench.
+//     bench-engine-record <output path without extension> <seconds>
+#include "sc-logger.h"
+#include "sc-obs-wrapper.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+class BenchEngine : public OBSWrapper {
+public:
+    using OBSWrapper::output;
+};
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <output path without extension> <seconds>\n", argv[0]);
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int seconds = QString::fromLocal8Bit(argv[2]).toInt();
+    SCLogger::instance()->initialize(path + QStringLiteral(".log"));
+
+    BenchEngine engine;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (!engine.initOBSLib())
+        return 1;
+    engine.initOBSPath();
+    if (!engine.initOBSVideo(screen.width(), screen.height(), 30) || !engine.initOBSAudio() || !engine.loadOBSModules())
+        return 1;
+    if (engine.addSceneSource(RECORD_TYPE_DISPLAY) != 0)
+        return 1;
+    engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
+    const QString target = engine.getRecordTargets().value(0);
+    engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+    // Let the renderer settle before measuring.
+    runEventLoop(2000);
+
+    engine.setupFFmpeg(path, screen.width(), screen.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+        QStringLiteral("auto"), 0);
+    const uint32_t laggedBefore = obs_get_lagged_frames();
+    const uint32_t renderedBefore = obs_get_total_frames();
+    const uint32_t skippedBefore = video_output_get_skipped_frames(obs_get_video());
+    const uint32_t videoBefore = video_output_get_total_frames(obs_get_video());
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (engine.startRecording() != 0)
+        return 1;
+    runEventLoop(seconds * 1000);
+    const int outputFrames = obs_output_get_total_frames(engine.output);
+    const int droppedFrames = obs_output_get_frames_dropped(engine.output);
+    const uint32_t lagged = obs_get_lagged_frames() - laggedBefore;
+    const uint32_t rendered = obs_get_total_frames() - renderedBefore;
+    const uint32_t skipped = video_output_get_skipped_frames(obs_get_video()) - skippedBefore;
+    const uint32_t videoFrames = video_output_get_total_frames(obs_get_video()) - videoBefore;
+    const int stopped = engine.stopRecording(false);
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double elapsed = wall.elapsed() / 1000.0;
+
+    std::printf("zentravo.wall_seconds=%.2f\n", elapsed);
+    std::printf("zentravo.cpu_seconds=%.2f\n", cpu);
+    std::printf("zentravo.peak_rss_kb=%ld\n", peakKilobytes());
+    std::printf("zentravo.output_frames=%d\n", outputFrames);
+    std::printf("zentravo.output_dropped=%d\n", droppedFrames);
+    std::printf("zentravo.render_lagged=%u/%u\n", lagged, rendered);
+    std::printf("zentravo.encode_skipped=%u/%u\n", skipped, videoFrames);
+    std::printf("zentravo.stop_result=%d\n", stopped);
+    return stopped == 0 ? 0 : 1;
+}

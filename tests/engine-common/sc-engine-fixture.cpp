@@ -1,0 +1,132 @@
+#include "sc-engine-fixture.h"
+
+#include "sc-logger.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScreen>
+
+SCStatusLog::SCStatusLog(OBSWrapper& engine)
+{
+    connect(&engine, &OBSWrapper::recordStatusChanged, this, [this](int code) {
+        QMutexLocker lock(&mutex);
+        received.append(code);
+    }, Qt::DirectConnection);
+}
+
+QList<int> SCStatusLog::codes() const
+{
+    QMutexLocker lock(&mutex);
+    return received;
+}
+
+void SCStatusLog::clear()
+{
+    QMutexLocker lock(&mutex);
+    received.clear();
+}
+
+bool SCStatusLog::waitForCount(int code, int count, int timeoutMs)
+{
+    return SCTestEnv::waitFor([&] { return codes().count(code) >= count; }, timeoutMs);
+}
+
+namespace SCEngineFixture {
+
+bool startEngine(OBSWrapper& engine, QString* logPath)
+{
+    const QString log = SCTestEnv::sandbox() + QStringLiteral("/engine.log");
+    if (logPath)
+        *logPath = log;
+    if (!SCLogger::instance()->initialize(log))
+        return false;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (!engine.initOBSLib())
+        return false;
+    engine.initOBSPath();
+    if (!engine.initOBSVideo(screen.width(), screen.height(), 30) || !engine.initOBSAudio()
+        || !engine.loadOBSModules())
+        return false;
+    if (engine.addSceneSource(RECORD_TYPE_DISPLAY) != 0)
+        return false;
+    engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
+    const QString target = firstTarget(engine);
+    return !target.isEmpty() && engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+}
+
+QString firstTarget(OBSWrapper& engine)
+{
+    const QStringList targets = engine.getRecordTargets();
+    return targets.isEmpty() ? QString() : targets.last();
+}
+
+QJsonObject probe(const QString& path)
+{
+    QString out;
+    const QString ffprobe = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffprobe");
+    SCTestEnv::run(ffprobe,
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+            QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path },
+        &out);
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+double duration(const QJsonObject& probed)
+{
+    bool ok = false;
+    const double seconds = probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble(&ok);
+    return ok ? seconds : -1.0;
+}
+
+double duration(const QString& path)
+{
+    const double fromHeader = duration(probe(path));
+    if (fromHeader >= 0.0)
+        return fromHeader;
+    QString out;
+    SCTestEnv::run(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path },
+        &out);
+    const QStringList last = out.trimmed().split(QLatin1Char('\n')).last().split(QLatin1Char(','));
+    bool ptsOk = false;
+    bool durationOk = false;
+    const double end = last.value(0).toDouble(&ptsOk) + last.value(1).toDouble(&durationOk);
+    return ptsOk && durationOk ? end : -1.0;
+}
+
+QStringList codecs(const QJsonObject& probed)
+{
+    QStringList names;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray())
+        names.append(stream.toObject().value(QStringLiteral("codec_name")).toString());
+    return names;
+}
+
+QJsonObject firstVideoStream(const QJsonObject& probed)
+{
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("video"))
+            return stream.toObject();
+    }
+    return {};
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString recordingsDir()
+{
+    const QString dir = SCTestEnv::sandbox() + QStringLiteral("/recordings");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+}

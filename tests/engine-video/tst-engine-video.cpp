@@ -1,0 +1,297 @@
+#include "obs-platform.h"
+#include "obs-source-ids.h"
+#include "sc-engine-fixture.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace SCEngineFixture;
+
+namespace {
+
+constexpr int kRecordMs = 2000;
+constexpr double kDurationTolerance = 0.5;
+constexpr int kStartTimeoutMs = 10000;
+
+struct Recording {
+    int startResult = 0;
+    int stopResult = 0;
+    QString path;
+};
+
+}
+
+class TestEngineVideo : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void startup_routesLibobsLinesToLog_andLoadsOnlyAllowedModules();
+    void record_toFormat_probesWithContainerCodecsSizeAndDuration_data();
+    void record_toFormat_probesWithContainerCodecsSizeAndDuration();
+    void record_hlsList_keepsListLengthAndDeletesOldSegments();
+    void record_croppedRegion_hasRegionSize_data();
+    void record_croppedRegion_hasRegionSize();
+    void pause_shortensDurationByPausedTime();
+    void stop_releasesLastOutputReference();
+    void record_withBothSoundSources_writesOneMixedTrack_data();
+    void record_withBothSoundSources_writesOneMixedTrack();
+    void record_audioOnlyWithoutSoundSource_isRefused();
+
+private:
+    Recording record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds = 0);
+    bool startAndWaitActive(Recording& recording);
+    void setSoundSources(bool on);
+
+    SCTestEngine engine;
+    QString logPath;
+    OBSSource microphone;
+    OBSSource systemSound;
+};
+
+void TestEngineVideo::initTestCase()
+{
+    QVERIFY(startEngine(engine, &logPath));
+}
+
+void TestEngineVideo::cleanup()
+{
+    if (engine.isRecordingStart())
+        engine.stopRecording(false);
+    setSoundSources(false);
+    QCOMPARE(engine.resetVideo(1920, 1080, 1920, 1080, 30), 0);
+    engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+}
+
+Recording TestEngineVideo::record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds)
+{
+    Recording recording;
+    recording.path = recordingsDir() + QLatin1Char('/') + name;
+    engine.setupFFmpeg(recording.path, width, height, 30, SCRecordingQuality::High, format, lastPartSeconds,
+        QStringLiteral("auto"), 0);
+    if (!startAndWaitActive(recording))
+        return recording;
+    QTest::qWait(kRecordMs);
+    recording.stopResult = engine.stopRecording(false);
+    return recording;
+}
+
+bool TestEngineVideo::startAndWaitActive(Recording& recording)
+{
+    recording.startResult = engine.startRecording();
+    return recording.startResult == 0
+        && SCTestEnv::waitFor([this] { return engine.output && obs_output_active(engine.output); }, kStartTimeoutMs);
+}
+
+void TestEngineVideo::setSoundSources(bool on)
+{
+    if (!on) {
+        obs_set_output_source(1, nullptr);
+        obs_set_output_source(2, nullptr);
+        engine.microphoneSource = nullptr;
+        engine.playerSource = nullptr;
+        return;
+    }
+    OBSDataAutoRelease settings = obs_data_create();
+    obs_data_set_string(settings, "device_id", "default");
+    OBSSourceAutoRelease mic = obs_source_create(SCObsSourceIds::kMicrophoneCapture, "Mic/Aux", settings, nullptr);
+    OBSSourceAutoRelease desktop = obs_source_create(SCObsSourceIds::kSystemAudioCapture, "Desktop Audio", settings, nullptr);
+    engine.microphoneSource = mic.Get();
+    engine.playerSource = desktop.Get();
+    obs_set_output_source(2, mic);
+    obs_set_output_source(1, desktop);
+}
+
+void TestEngineVideo::startup_routesLibobsLinesToLog_andLoadsOnlyAllowedModules()
+{
+    QVERIFY(readText(logPath).contains(QLatin1String("[obs] ")));
+
+    QStringList loaded;
+    obs_enum_modules([](void* param, obs_module_t* module) {
+        static_cast<QStringList*>(param)->append(QString::fromUtf8(obs_get_module_file_name(module)).section(QLatin1Char('.'), 0, 0));
+    }, &loaded);
+    QVERIFY2(!loaded.isEmpty(), "no module loaded");
+    for (const QString& module : std::as_const(loaded))
+        QVERIFY2(SCObsPlatform::isModuleAllowed(module), qPrintable(module));
+    for (const char* needed : { "linux-capture", "obs-ffmpeg", "obs-x264", "obs-filters", "obs-transitions" })
+        QVERIFY2(loaded.contains(QLatin1String(needed)), needed);
+    QVERIFY(!engine.initOBSLib());
+}
+
+void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("videoCodec");
+
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264";
+    QTest::newRow("avi") << OutputFormat::AVI << "avi" << "avi" << "mpeg4";
+    QTest::newRow("flv") << OutputFormat::FLV << "flv" << "flv" << "flv1";
+    QTest::newRow("gif") << OutputFormat::GIF << "gif" << "gif" << "gif";
+    QTest::newRow("m3u8") << OutputFormat::M3U8 << "m3u8" << "hls" << "h264";
+}
+
+void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, extension);
+    QFETCH(QString, container);
+    QFETCH(QString, videoCodec);
+
+    const Recording recording = record(format, 1920, 1080, QStringLiteral("screen_") + extension);
+    QCOMPARE(recording.startResult, 0);
+    QCOMPARE(recording.stopResult, 0);
+
+    const QString file = recording.path + QLatin1Char('.') + extension;
+    const QJsonObject probed = probe(file);
+    QCOMPARE(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString(), container);
+    QCOMPARE(codecs(probed), QStringList { videoCodec });
+    const QJsonObject video = firstVideoStream(probed);
+    QCOMPARE(video.value(QStringLiteral("width")).toInt(), 1920);
+    QCOMPARE(video.value(QStringLiteral("height")).toInt(), 1080);
+    const double seconds = duration(probed);
+    QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+}
+
+void TestEngineVideo::record_hlsList_keepsListLengthAndDeletesOldSegments()
+{
+    // lastPartSeconds 2 keeps 2 / 2 + 3 = 4 segments of 2 s in the list.
+    const QString path = recordingsDir() + QStringLiteral("/hls/video");
+    QDir().mkpath(QFileInfo(path).path());
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::M3U8, 2, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(13000);
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    const QString list = readText(path + QStringLiteral(".m3u8"));
+    QCOMPARE(list.count(QStringLiteral("#EXTINF")), 4);
+    QVERIFY2(!list.contains(QLatin1String("video0.ts")), qPrintable(list));
+    QVERIFY(!QFileInfo::exists(QFileInfo(path).path() + QStringLiteral("/video0.ts")));
+    const QStringList onDisk = QDir(QFileInfo(path).path()).entryList({ QStringLiteral("*.ts") });
+    QVERIFY2(onDisk.size() <= 5, qPrintable(onDisk.join(QLatin1Char(' '))));
+}
+
+void TestEngineVideo::record_croppedRegion_hasRegionSize_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+
+    // The caller sizes the video to the region rounded up to a multiple of 4; the engine makes odd sizes even.
+    QTest::newRow("multiple of 4") << QRect(100, 50, 640, 360) << QSize(640, 360) << QSize(640, 360);
+    QTest::newRow("rounded up to 4") << QRect(300, 200, 501, 301) << QSize(504, 304) << QSize(504, 304);
+    QTest::newRow("odd made even") << QRect(10, 20, 333, 211) << QSize(333, 211) << QSize(334, 212);
+}
+
+void TestEngineVideo::record_croppedRegion_hasRegionSize()
+{
+    QFETCH(QRect, region);
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+
+    QVERIFY(engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, region.left(),
+        1920 - region.right() - 1, region.top(), 1080 - region.bottom() - 1));
+    const QSize canvas((requested.width() + 1) & ~1, (requested.height() + 1) & ~1);
+    QCOMPARE(engine.resetVideo(canvas.width(), canvas.height(), canvas.width(), canvas.height(), 30), 0);
+
+    const Recording recording = record(OutputFormat::MP4, requested.width(), requested.height(), QStringLiteral("region"));
+    QCOMPARE(recording.stopResult, 0);
+    const QJsonObject video = firstVideoStream(probe(recording.path + QStringLiteral(".mp4")));
+    QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), expected);
+}
+
+void TestEngineVideo::pause_shortensDurationByPausedTime()
+{
+    SCStatusLog statuses(engine);
+    const QString path = recordingsDir() + QStringLiteral("/paused");
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(1000);
+    QCOMPARE(engine.pauseRecording(), 0);
+    QTest::qWait(2000);
+    QVERIFY(engine.isRecordingStart());
+    QCOMPARE(engine.pauseRecording(), 0);
+    QTest::qWait(1000);
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    QCOMPARE(statuses.codes(), (QList<int> { 0, 1, 0, 2 }));
+    const double seconds = duration(probe(path + QStringLiteral(".mp4")));
+    QVERIFY2(qAbs(seconds - 2.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+}
+
+void TestEngineVideo::stop_releasesLastOutputReference()
+{
+    const QString path = recordingsDir() + QStringLiteral("/released");
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    OBSWeakOutputAutoRelease weak = obs_output_get_weak_output(engine.output);
+    QTest::qWait(500);
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    OBSOutputAutoRelease stillThere = obs_weak_output_get_output(weak);
+    QVERIFY(!stillThere);
+    QVERIFY(!engine.isRecordingStart());
+    QVERIFY(duration(probe(path + QStringLiteral(".mp4"))) > 0.0);
+}
+
+void TestEngineVideo::record_withBothSoundSources_writesOneMixedTrack_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("audioCodec");
+
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4" << "aac";
+    QTest::newRow("avi") << OutputFormat::AVI << "avi" << "mp3";
+    QTest::newRow("flv") << OutputFormat::FLV << "flv" << "mp3";
+    QTest::newRow("m3u8") << OutputFormat::M3U8 << "m3u8" << "aac";
+    QTest::newRow("mp3") << OutputFormat::MP3 << "mp3" << "mp3";
+    QTest::newRow("aac") << OutputFormat::AAC << "aac" << "aac";
+    QTest::newRow("flac") << OutputFormat::FLAC << "flac" << "flac";
+}
+
+void TestEngineVideo::record_withBothSoundSources_writesOneMixedTrack()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, extension);
+    QFETCH(QString, audioCodec);
+
+    setSoundSources(true);
+    const Recording recording = record(format, 1920, 1080, QStringLiteral("sound_") + extension);
+    QCOMPARE(recording.startResult, 0);
+    QCOMPARE(recording.stopResult, 0);
+    QCOMPARE(engine.mixers, uint64_t(1));
+
+    const QJsonObject probed = probe(recording.path + QLatin1Char('.') + extension);
+    QStringList audio;
+    for (const QJsonValue& stream : probed.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+            audio.append(stream.toObject().value(QStringLiteral("codec_name")).toString());
+    }
+    QCOMPARE(audio, QStringList { audioCodec });
+    const double seconds = duration(recording.path + QLatin1Char('.') + extension);
+    QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+}
+
+void TestEngineVideo::record_audioOnlyWithoutSoundSource_isRefused()
+{
+    SCStatusLog statuses(engine);
+    const QString path = recordingsDir() + QStringLiteral("/silent");
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::AAC, 0, QStringLiteral("auto"), 0);
+    QCOMPARE(engine.startRecording(), -1);
+    QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
+    QVERIFY(!engine.isRecordingStart());
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".aac")));
+    QVERIFY(readText(logPath).contains(QLatin1String("AAC records sound only")));
+}
+
+QTEST_MAIN(TestEngineVideo)
+#include "tst-engine-video.moc"
