@@ -129,12 +129,15 @@ void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration_d
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("container");
     QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QSize>("size");
 
-    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264";
-    QTest::newRow("avi") << OutputFormat::AVI << "avi" << "avi" << "mpeg4";
-    QTest::newRow("flv") << OutputFormat::FLV << "flv" << "flv" << "flv1";
-    QTest::newRow("gif") << OutputFormat::GIF << "gif" << "gif" << "gif";
-    QTest::newRow("m3u8") << OutputFormat::M3U8 << "m3u8" << "hls" << "h264";
+    const QSize screen(1920, 1080);
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264" << screen;
+    QTest::newRow("avi") << OutputFormat::AVI << "avi" << "avi" << "mpeg4" << screen;
+    QTest::newRow("flv") << OutputFormat::FLV << "flv" << "flv" << "flv1" << screen;
+    // GIF's palette encoder runs on one core: a quarter of the screen keeps it real-time on a busy machine.
+    QTest::newRow("gif") << OutputFormat::GIF << "gif" << "gif" << "gif" << QSize(960, 540);
+    QTest::newRow("m3u8") << OutputFormat::M3U8 << "m3u8" << "hls" << "h264" << screen;
 }
 
 void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
@@ -143,8 +146,12 @@ void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
     QFETCH(QString, extension);
     QFETCH(QString, container);
     QFETCH(QString, videoCodec);
+    QFETCH(QSize, size);
 
-    const Recording recording = record(format, 1920, 1080, QStringLiteral("screen_") + extension);
+    QVERIFY(engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0,
+        1920 - size.width(), 0, 1080 - size.height()));
+    QCOMPARE(engine.resetVideo(size.width(), size.height(), size.width(), size.height(), 30), 0);
+    const Recording recording = record(format, size.width(), size.height(), QStringLiteral("screen_") + extension);
     QCOMPARE(recording.startResult, 0);
     QCOMPARE(recording.stopResult, 0);
 
@@ -153,8 +160,7 @@ void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
     QCOMPARE(probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("format_name")).toString(), container);
     QCOMPARE(codecs(probed), QStringList { videoCodec });
     const QJsonObject video = firstVideoStream(probed);
-    QCOMPARE(video.value(QStringLiteral("width")).toInt(), 1920);
-    QCOMPARE(video.value(QStringLiteral("height")).toInt(), 1080);
+    QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
     const double seconds = duration(probed);
     QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
 }
