@@ -685,7 +685,7 @@ static OSStatus ZentravoSpeaker_AbortDeviceConfigurationChange(AudioServerPlugIn
 // ---------------------------------------------------------------------------------------------
 // Property tables
 
-enum { kSize_List = UINT32_MAX };
+#define kSize_List UINT32_MAX
 
 typedef struct {
     AudioObjectPropertySelector selector;
@@ -1676,6 +1676,10 @@ static bool ring_frame_index(Float64 sampleTime, UInt32* outIndex)
 {
     if (!isfinite(sampleTime))
         return false;
+    if (sampleTime >= 0 && sampleTime < 9007199254740992.0) { // 2^53: every whole frame exact
+        *outIndex = (UInt32)((UInt64)sampleTime % kRing_Frames);
+        return true;
+    }
     Float64 index = fmod(floor(sampleTime), kRing_Frames);
     if (index < 0)
         index += kRing_Frames;

@@ -1398,8 +1398,9 @@ void TestDriver::io_cycleLongerThanRing_isRefused()
     startIO();
     Samples before = constantBlock(512, 0.25f), mix = constantBlock(kFrames, 0.5f), read(kFrames * 2, 1.0f);
     QCOMPARE(m_host->writeMix(kDevice, 0, 512, before.data()), kAudioHardwareNoError);
-    QCOMPARE(m_host->writeMix(kDevice, 100, kFrames, mix.data()), kAudioHardwareIllegalOperationError);
-    QCOMPARE(m_host->readInput(kDevice, 0, kFrames, read.data()), kAudioHardwareIllegalOperationError);
+    // From ring frame 65000 on, a copy around the ring's end would run 3464 frames past it.
+    QCOMPARE(m_host->writeMix(kDevice, 65000, kFrames, mix.data()), kAudioHardwareIllegalOperationError);
+    QCOMPARE(m_host->readInput(kDevice, -536, kFrames, read.data()), kAudioHardwareIllegalOperationError);
     QVERIFY(allEqual(read, 0.0f));
     // The refused write left the ring and the output bookkeeping alone.
     Samples block(1024);
@@ -1476,15 +1477,18 @@ void TestDriver::stopIO_concurrentStops_neverWrapTheCount()
     AudioServerPlugInDriverRef driver = m_host->driver();
     for (int round = 0; round < 200; ++round) {
         startIO();
-        std::atomic<int> successes = 0;
+        std::atomic<int> successes = 0, ready = 0;
         std::atomic<bool> go = false;
         auto stop = [&] {
+            ++ready;
             while (!go.load())
-                std::this_thread::yield();
+                ;
             if (calls.StopIO(driver, kDevice, 1) == kAudioHardwareNoError)
                 ++successes;
         };
         std::thread a(stop), b(stop);
+        while (ready.load() < 2)
+            std::this_thread::yield();
         go = true;
         a.join();
         b.join();
