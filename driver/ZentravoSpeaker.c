@@ -1769,7 +1769,7 @@ static OSStatus ZentravoSpeaker_DoIOOperation(AudioServerPlugInDriverRef driver,
     const bool read = operationID == kAudioServerPlugInIOOperationReadInput;
     if (!read && operationID != kAudioServerPlugInIOOperationWriteMix)
         return kAudioHardwareNoError;
-    if (!ioCycleInfo || (!ioMainBuffer && ioBufferFrameSize > 0))
+    if (!ioCycleInfo || !ioMainBuffer)
         return kAudioHardwareIllegalOperationError;
     // A cycle longer than the ring cannot be looped back: refuse it (and give silence).
     if (ioBufferFrameSize > kRing_Frames) {

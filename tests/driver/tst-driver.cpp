@@ -147,6 +147,7 @@ private slots:
     void startIO_failedRingAllocation_answersErrors();
     void stopIO_concurrentStops_neverWrapTheCount();
     void io_concurrentWritesFromBothDevices_neverInterleave();
+    void io_whileControlsAndClockChange_readsWholeBlocks();
     void willDoIOOperation_readAndWriteInPlace();
     void zeroTimeStamp_followsThePeriod_data();
     void zeroTimeStamp_followsThePeriod();
@@ -1538,6 +1539,52 @@ void TestDriver::io_concurrentWritesFromBothDevices_neverInterleave()
     QCOMPARE(mixed.load(), 0);
     stopIO(kDevice);
     stopIO(kDevice2);
+}
+
+// The IO thread reads the gain, the mute and the clock source while property calls change them:
+// every block comes back whole at one of the gains, and the clock keeps answering.
+void TestDriver::io_whileControlsAndClockChange_readsWholeBlocks()
+{
+    constexpr UInt32 kFrames = 512, kCycles = 3000;
+    const Float32 halfGain = std::pow(10.0f, -6.0f / 20.0f);
+    startIO();
+    std::atomic<bool> done = false;
+    std::atomic<int> torn = 0;
+    std::thread io([&] {
+        Samples ones = constantBlock(kFrames, 1.0f), read(kFrames * 2);
+        for (UInt32 cycle = 0; cycle < kCycles; ++cycle) {
+            const Float64 time = double(cycle) * kFrames;
+            m_host->writeMix(kDevice, time, kFrames, ones.data());
+            m_host->readInput(kDevice, time, kFrames, read.data());
+            const Float32 first = read[0];
+            if ((first != 0.0f && first != 1.0f && std::abs(first - halfGain) > 1e-6f) || !allEqual(read, first))
+                ++torn;
+        }
+        done = true;
+    });
+    std::thread clock([&] {
+        auto& calls = m_host->calls();
+        while (!done.load()) {
+            Float64 sampleTime = 0;
+            UInt64 hostTime = 0, seed = 0;
+            calls.GetZeroTimeStamp(m_host->driver(), kDevice2, 1, &sampleTime, &hostTime, &seed);
+        }
+    });
+    for (UInt32 change = 0; !done.load(); ++change) {
+        const Float32 decibels = change % 2 ? -6.0f : 0.0f;
+        const UInt32 on = change % 3 == 0, source = change % 5 == 0;
+        const Float32 pitch = change % 7 / 6.0f;
+        m_host->setData(kOutputVolume, kAudioLevelControlPropertyDecibelValue, &decibels, sizeof decibels);
+        m_host->setData(kInputMute, kAudioBooleanControlPropertyValue, &on, sizeof on);
+        m_host->setData(kClockSource, kAudioSelectorControlPropertyCurrentItem, &source, sizeof source);
+        m_host->setData(kPitchAdjust, kAudioStereoPanControlPropertyValue, &pitch, sizeof pitch);
+        ZSPlatform_SetHostTime(kStartHostTime + change * 1000000ull);
+        runQueue();
+    }
+    io.join();
+    clock.join();
+    QCOMPARE(torn.load(), 0);
+    stopIO();
 }
 
 void TestDriver::willDoIOOperation_readAndWriteInPlace()
