@@ -26,6 +26,7 @@ constexpr UInt32 kRingFrames = 65536;
 constexpr AudioObjectID kPlugIn = 1, kBox = 2, kDevice = 3, kInputStream = 4, kInputVolume = 5, kInputMute = 6,
                         kOutputStream = 7, kOutputVolume = 8, kOutputMute = 9, kPitchAdjust = 10, kClockSource = 11,
                         kDevice2 = 12;
+constexpr UInt32 kListError = 0xDEADBEEF;
 constexpr UInt64 kApplySampleRate = 1, kEnablePitchAdjust = 2, kDisablePitchAdjust = 3;
 
 using Samples = std::vector<Float32>;
@@ -201,11 +202,12 @@ void TestDriver::stopIO(AudioObjectID device)
     QCOMPARE(m_host->calls().StopIO(m_host->driver(), device, 1), kAudioHardwareNoError);
 }
 
+// The whole list, or {kListError} when the driver refused it (so that comparisons show it).
 Ids TestDriver::list(AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope)
 {
     Ids items;
     const OSStatus status = m_host->getList(object, selector, &items, scope);
-    return status == kAudioHardwareNoError ? items : Ids{0xDEADBEEF};
+    return status == kAudioHardwareNoError ? items : Ids{kListError};
 }
 
 void TestDriver::setF32(AudioObjectID object, AudioObjectPropertySelector selector, Float32 value)
@@ -1426,7 +1428,14 @@ void TestDriver::startStop_ringLivesWhileEitherDeviceRuns()
     Samples block = constantBlock(64, 0.5f), read(128);
     QCOMPARE(m_host->writeMix(kDevice, 0, 64, block.data()), kAudioHardwareIllegalOperationError);
     startIO(kDevice);
+    // The second device joins the running clock: its anchor stays at the first start.
+    ZSPlatform_SetHostTime(kStartHostTime + NSEC_PER_SEC);
     startIO(kDevice2);
+    Float64 sampleTime = -1;
+    UInt64 hostTime = 0, seed = 0;
+    QCOMPARE(calls.GetZeroTimeStamp(m_host->driver(), kDevice2, 1, &sampleTime, &hostTime, &seed), kAudioHardwareNoError);
+    QCOMPARE(sampleTime, double(kPeriod));
+    QCOMPARE(hostTime, UInt64(double(kStartHostTime) + 1e9 / 48000.0 * kPeriod));
     QCOMPARE(m_host->getU32(kDevice, kAudioDevicePropertyDeviceIsRunning), 1u);
     QCOMPARE(m_host->getU32(kDevice2, kAudioDevicePropertyDeviceIsRunning), 1u);
     stopIO(kDevice);
@@ -1445,8 +1454,6 @@ void TestDriver::startStop_ringLivesWhileEitherDeviceRuns()
     startIO(kDevice2);
     QCOMPARE(m_host->readInput(kDevice2, 0, 64, read.data()), kAudioHardwareNoError);
     QVERIFY(allEqual(read, 0.0f));
-    Float64 sampleTime = -1;
-    UInt64 hostTime = 0, seed = 0;
     QCOMPARE(calls.GetZeroTimeStamp(m_host->driver(), kDevice2, 1, &sampleTime, &hostTime, &seed), kAudioHardwareNoError);
     QCOMPARE(sampleTime, 0.0);
     QCOMPARE(hostTime, kStartHostTime + 5 * NSEC_PER_SEC);
