@@ -123,21 +123,31 @@ QString OBSWrapper::freshPathBeside(const QString& path)
 
 void OBSWrapper::retryRecordingWithSoftwareEncoder()
 {
+    // Stopped by the user while the restart was waiting: that stop already reported itself.
+    if (!recordingStarted)
+        return;
     if (!output || !outputSettings) {
         disconnectStopSignal();
         recordingStarted = false;
         Q_EMIT recordStatusChanged(kStopped);
         return;
     }
-    if (usingTexturePath) {
-        disconnectStopSignal();
+    // Always a fresh raw-frame output: releasing the failed one (texture path or GPU FFmpeg encoder)
+    // lets it close what it already wrote. An output is never released while it still ends its
+    // data capture: its frames may still be on their way to it.
+    disconnectStopSignal();
+    if (!waitForOutputInactive(output, waits.stopMs)) {
+        abandonOutput();
         output = nullptr;
         releaseRecordingEncoders();
-        if (!createOutputMode()) {
-            recordingStarted = false;
-            Q_EMIT recordStatusChanged(kStopped);
-            return;
-        }
+    } else if (!releaseOutputWithin(waits.forcedMs)) {
+        SCLogger::instance()->warning(
+            QStringLiteral("[encoder] the failed output did not close its file within %1 ms").arg(waits.forcedMs));
+    }
+    if (!createOutputMode()) {
+        recordingStarted = false;
+        Q_EMIT recordStatusChanged(kStopped);
+        return;
     }
 
     // What the failed encoder already wrote stays; the restart continues in a file beside it.
@@ -194,29 +204,36 @@ int OBSWrapper::stopRecording(bool force)
             obs_output_end_data_capture(output);
             ok = waitForOutputInactive(output, waits.dataCaptureMs);
         }
+        bool forced = false;
         if (ok) {
             if (force)
                 obs_output_force_stop(output);
             else
                 obs_output_stop(output);
+            forced = force;
             ok = waitForOutputInactive(output, force ? waits.forcedMs : waits.stopMs);
         }
-        if (!ok && !force) {
-            SCLogger::instance()->warning(
-                QStringLiteral("[recording] output did not stop within %1 ms, forcing stop").arg(waits.stopMs));
+        if (!ok && !forced) {
+            if (!force) {
+                SCLogger::instance()->warning(
+                    QStringLiteral("[recording] output did not stop within %1 ms, forcing stop").arg(waits.stopMs));
+            }
             obs_output_force_stop(output);
             ok = waitForOutputInactive(output, waits.forcedMs);
         }
         if (!ok) {
             SCLogger::instance()->error(QStringLiteral("[recording] output is still active after a forced stop; "
                                                        "abandoning it, the recording file may be incomplete"));
-            // Never destroy an output (or its encoders) while it is still active.
-            abandonedOutputs.append({ output, videoEncoder, audioEncoders });
+            abandonOutput();
+            output = nullptr;
+            releaseRecordingEncoders();
+            result = -1;
+        } else if (!releaseOutputWithin(waits.forcedMs)) {
+            SCLogger::instance()->error(QStringLiteral("[recording] output did not close its file within %1 ms; "
+                                                       "abandoning it, the recording file may be incomplete")
+                                            .arg(waits.forcedMs));
             result = -1;
         }
-        // The engine holds the last reference: dropping it lets the output write its trailer and close the file.
-        output = nullptr;
-        releaseRecordingEncoders();
     } else {
         releaseRecordingEncoders();
     }
@@ -224,6 +241,31 @@ int OBSWrapper::stopRecording(bool force)
     paused = false;
     Q_EMIT recordStatusChanged(kStopped);
     return result;
+}
+
+bool OBSWrapper::releaseOutputWithin(int timeoutMs)
+{
+    // The last reference goes on a worker: the output writes its trailer and closes the file
+    // there, and a plug-in that hangs doing so cannot hang the caller past the bound. The worker
+    // keeps the encoders until the output is gone.
+    obs_output_t* last = obs_output_get_ref(output);
+    output = nullptr;
+    QThread* releaser = QThread::create([last, video = videoEncoder, audio = audioEncoders]() mutable {
+        obs_output_release(last);
+        video = nullptr;
+        for (OBSEncoder& encoder : audio)
+            encoder = nullptr;
+    });
+    releaseRecordingEncoders();
+    connect(releaser, &QThread::finished, releaser, &QObject::deleteLater);
+    releaser->start();
+    return releaser->wait(QDeadlineTimer(timeoutMs));
+}
+
+void OBSWrapper::abandonOutput()
+{
+    // Never destroy an output (or its encoders) while it is still active.
+    abandonedOutputs.append({ output, videoEncoder, audioEncoders });
 }
 
 void OBSWrapper::releaseInactiveAbandoned()

@@ -1,5 +1,6 @@
 #include "sc-obs-wrapper.h"
 
+#include "macos-helpers.h"
 #include "obs-source-ids.h"
 #include "sc-logger.h"
 
@@ -29,14 +30,6 @@ CaptureKind captureKindFor(RECORD_TYPE type)
     default:
         return { SCObsSourceIds::kWindowCapture, "Window_Capture", SCObsSourceIds::kWindowSetting };
     }
-}
-
-// Display id of an xshm_input screen: the synthetic form of display number index + 1.
-QString displayIdForScreenIndex(int index)
-{
-    const auto number = static_cast<quint32>(index + 1);
-    const auto hex = [number](int width) { return QStringLiteral("%1").arg(number, width, 16, QLatin1Char('0')).toUpper(); };
-    return QStringLiteral("%1-%2-0000-0000-%3").arg(hex(8), hex(4), hex(12));
 }
 
 // The scene's atomic-update callback: the source becomes an item and hands its reference over.
@@ -121,7 +114,8 @@ void OBSWrapper::searchRecordTargets(RECORD_TYPE type)
         // The newest listed screen comes first, as the capture-target menus expect.
         const auto screen = static_cast<int>(obs_property_list_item_int(list, i));
         targetNames.prepend(QString::fromUtf8(obs_property_list_item_name(list, i)));
-        targetIds.prepend(displayIdForScreenIndex(screen));
+        // xshm_input numbers screens from 0, display numbers count from 1.
+        targetIds.prepend(screenDeviceIdForDisplayNumber(static_cast<quint32>(screen) + 1));
         targetScreens.prepend(screen);
     }
     obs_properties_destroy(properties);

@@ -217,6 +217,11 @@ private:
     void connectStopSignal();
     // Disconnects it; the handler's own disconnect is queued here so it never runs inside the signal.
     void disconnectStopSignal();
+    // Drops the engine's output and encoders; false when the output has not finished closing
+    // its file within timeoutMs (it finishes on its own later).
+    bool releaseOutputWithin(int timeoutMs);
+    // Keeps the output and its encoders alive while it is still active.
+    void abandonOutput();
     // Outputs (and their encoders) abandoned while still active; released once they are inactive.
     void releaseInactiveAbandoned();
     // A path beside `path` that holds no file yet: <name>_1.<ext>, <name>_2.<ext>, ...

@@ -1,3 +1,4 @@
+#include "macos-helpers.h"
 #include "obs-platform.h"
 #include "obs-source-ids.h"
 #include "sc-engine-fixture.h"
@@ -5,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonArray>
 #include <QTest>
 
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startup_routesLibobsLinesToLog_andLoadsOnlyAllowedModules();
+    void targets_listTheScreenUnderThePlatformDisplayId();
     void record_toFormat_probesWithContainerCodecsSizeAndDuration_data();
     void record_toFormat_probesWithContainerCodecsSizeAndDuration();
     void record_hlsList_keepsListLengthAndDeletesOldSegments();
@@ -121,6 +125,17 @@ void TestEngineVideo::startup_routesLibobsLinesToLog_andLoadsOnlyAllowedModules(
     for (const char* needed : { "linux-capture", "obs-ffmpeg", "obs-x264", "obs-filters", "obs-transitions" })
         QVERIFY2(loaded.contains(QLatin1String(needed)), needed);
     QVERIFY(!engine.initOBSLib());
+}
+
+void TestEngineVideo::targets_listTheScreenUnderThePlatformDisplayId()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QString id = getScreenDeviceId(screen->name(), screen->geometry());
+    QVERIFY(!id.isEmpty());
+    const QStringList ids = engine.getRecordTargetIds();
+    QCOMPARE(ids.size(), engine.getRecordTargets().size());
+    QVERIFY2(ids.contains(id), qPrintable(ids.join(QLatin1Char(' ')) + QStringLiteral(" / ") + id));
+    QVERIFY(!engine.updateRecordItem("no such screen", RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0));
 }
 
 void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration_data()
