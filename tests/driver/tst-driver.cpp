@@ -6,6 +6,7 @@
 
 #include "loopback-host.h"
 #include "platform/dispatch.h"
+#include "platform/host-clock.h"
 #include "platform/platform-control.h"
 #include "platform/system-log.h"
 
@@ -133,6 +134,7 @@ private slots:
     void muteAndStreamActive_notifyOnlyOnChange();
     void setPropertyData_errors_data();
     void setPropertyData_errors();
+    void queue_workerThreadRunsTasksWhenDue();
 
     // IO and clock
     void loopback_sineThroughRingWrap();
@@ -1249,6 +1251,35 @@ void TestDriver::setPropertyData_errors()
              OSStatus(kAudioHardwareIllegalOperationError));
     QVERIFY(m_host->takeNotifications().empty());
     QCOMPARE(ZSPlatform_PendingTaskCount(), 0);
+}
+
+// With the platform's own worker thread and clock (no manual queue, no fake clock), queued
+// notifications and configuration changes arrive by themselves, and delayed tasks not early.
+void TestDriver::queue_workerThreadRunsTasksWhenDue()
+{
+    ZSPlatform_UseFakeClock(false);
+    ZSPlatform_UseManualQueue(false);
+    setU32(kBox, kAudioBoxPropertyAcquired, 0);
+    const Float64 rate = 96000;
+    QCOMPARE(m_host->setData(kDevice, kAudioDevicePropertyNominalSampleRate, &rate, sizeof rate), kAudioHardwareNoError);
+    QVERIFY(QTest::qWaitFor([&] { return m_host->getF64(kDevice, kAudioDevicePropertyNominalSampleRate) == rate; },
+                            5000));
+    QVERIFY(QTest::qWaitFor([] { return ZSPlatform_PendingTaskCount() == 0; }, 5000));
+    bool deviceListNotified = false;
+    for (const auto& note : m_host->takeNotifications())
+        deviceListNotified |= note.object == kPlugIn && note.selectors == Ids{kAudioPlugInPropertyDeviceList};
+    QVERIFY(deviceListNotified);
+
+    constexpr int64_t kDelay = 50000000; // 50 ms
+    static std::atomic<uint64_t> ranAt;
+    ranAt = 0;
+    const uint64_t queuedAt = mach_absolute_time();
+    dispatch_after_f(dispatch_time(DISPATCH_TIME_NOW, kDelay), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                     nullptr, [](void*) { ranAt = mach_absolute_time(); });
+    QVERIFY(QTest::qWaitFor([] { return ranAt.load() != 0; }, 5000));
+    QVERIFY(ranAt.load() - queuedAt >= uint64_t(kDelay));
+    ZSPlatform_UseManualQueue(true);
+    ZSPlatform_UseFakeClock(true);
 }
 
 // ---------------------------------------------------------------------------------------------
