@@ -39,23 +39,6 @@ void obsToScLogger(int level, const char* format, va_list args, void*)
     }
 }
 
-// Decided once, after libobs made its graphics context: on a CPU rasteriser libobs's own colour
-// conversion costs far less than running the conversion shaders through the rasteriser.
-enum class Renderer { Unknown, Hardware, Software };
-Renderer renderer = Renderer::Unknown;
-
-void detectRenderer()
-{
-    const QString name = SCObsPlatform::rendererName();
-    if (name.isEmpty())
-        return;
-    renderer = SCObsPlatform::isSoftwareRenderer(name) ? Renderer::Software : Renderer::Hardware;
-    if (renderer == Renderer::Software) {
-        SCLogger::instance()->info(
-            QStringLiteral("[encoder] Software renderer %1: colour conversion runs on the CPU").arg(name));
-    }
-}
-
 struct ModuleLoadResult {
     QStringList failed;
 };
@@ -144,7 +127,7 @@ int OBSWrapper::resetVideo(int srcWidth, int srcHeight, int outputWidth, int out
     info.output_height = static_cast<uint32_t>(outputHeight);
     info.output_format = VIDEO_FORMAT_NV12;
     info.adapter = 0;
-    info.gpu_conversion = renderer != Renderer::Software;
+    info.gpu_conversion = true;
     info.colorspace = VIDEO_CS_709;
     info.range = VIDEO_RANGE_PARTIAL;
     info.scale_type = OBS_SCALE_BICUBIC;
@@ -152,14 +135,7 @@ int OBSWrapper::resetVideo(int srcWidth, int srcHeight, int outputWidth, int out
     if (!obs_initialized())
         qDebug() << "obs not initialized!";
 
-    int result = obs_reset_video(&info);
-    if (result == OBS_VIDEO_SUCCESS && renderer == Renderer::Unknown) {
-        detectRenderer();
-        if (renderer == Renderer::Software) {
-            info.gpu_conversion = false;
-            result = obs_reset_video(&info);
-        }
-    }
+    const int result = obs_reset_video(&info);
 
     if (result == OBS_VIDEO_SUCCESS && scene && captureSource) {
         if (obs_sceneitem_t* item = obs_scene_find_source(scene, obs_source_get_name(captureSource))) {

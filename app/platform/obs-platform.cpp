@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 
-#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 #include <obs.h>
@@ -45,27 +44,6 @@ const QStringList& allowedModules()
 bool isModuleAllowed(const QString& name)
 {
     return allowedModules().contains(name);
-}
-
-QString rendererName()
-{
-    if (!obs_initialized())
-        return {};
-    obs_enter_graphics();
-    const GLubyte* renderer = gs_get_context() ? glGetString(GL_RENDERER) : nullptr;
-    QString name = renderer ? QString::fromUtf8(reinterpret_cast<const char*>(renderer)) : QString();
-    obs_leave_graphics();
-    return name;
-}
-
-bool isSoftwareRenderer(const QString& renderer)
-{
-    static const char* const kSoftwareRenderers[] = { "llvmpipe", "softpipe", "swrast", "software rasterizer" };
-    for (const char* name : kSoftwareRenderers) {
-        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
 }
 
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// What libobs needs of this platform: the X11-EGL window system, the OpenGL graphics module, the
-// modules the program may load, and how the renderer behind the graphics context is made.
+// What libobs needs of this platform: the X11-EGL window system, the OpenGL graphics module and the
+// modules the program may load.
 namespace SCObsPlatform {
 
 // The graphics module libobs renders with.
@@ -18,10 +18,5 @@ bool prepare();
 // application, some open network servers, some need hardware this program does not use.
 const QStringList& allowedModules();
 bool isModuleAllowed(const QString& name);
-
-// OpenGL's renderer text of libobs's graphics context (empty before the first video reset).
-QString rendererName();
-// True for Mesa's CPU rasterisers: there colour conversion is cheaper on the CPU than "on the GPU".
-bool isSoftwareRenderer(const QString& renderer);
 
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 
 using namespace SCEngineFixture;
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void targets_listTheScreenUnderThePlatformDisplayId();
     void record_toFormat_probesWithContainerCodecsSizeAndDuration_data();
     void record_toFormat_probesWithContainerCodecsSizeAndDuration();
+    void record_showsTheScreenPicture();
     void record_hlsList_keepsListLengthAndDeletesOldSegments();
     void record_croppedRegion_hasRegionSize_data();
     void record_croppedRegion_hasRegionSize();
@@ -178,6 +180,31 @@ void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
     const double seconds = duration(probed);
     QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+}
+
+void TestEngineVideo::record_showsTheScreenPicture()
+{
+    // A coloured desktop must come out in that colour, not as an empty (green) or black picture.
+    const QColor desktop(48, 96, 192);
+    QCOMPARE(SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), desktop.name() }), 0);
+    const Recording recording = record(OutputFormat::MP4, 1920, 1080, QStringLiteral("colour"));
+    SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
+    QCOMPARE(recording.stopResult, 0);
+
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("1"), QStringLiteral("-i"),
+            recording.path + QStringLiteral(".mp4"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-vf"), QStringLiteral("scale=1:1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+            QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-") });
+    QVERIFY(ffmpeg.waitForFinished(30000));
+    const QByteArray pixel = ffmpeg.readAllStandardOutput();
+    QCOMPARE(pixel.size(), 3);
+    const QColor recorded { quint8(pixel[0]), quint8(pixel[1]), quint8(pixel[2]) };
+    constexpr int kTolerance = 12;
+    QVERIFY2(qAbs(recorded.red() - desktop.red()) <= kTolerance && qAbs(recorded.green() - desktop.green()) <= kTolerance
+            && qAbs(recorded.blue() - desktop.blue()) <= kTolerance,
+        qPrintable(recorded.name()));
 }
 
 void TestEngineVideo::record_hlsList_keepsListLengthAndDeletesOldSegments()
