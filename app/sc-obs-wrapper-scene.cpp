@@ -1,6 +1,7 @@
 #include "sc-obs-wrapper.h"
 
 #include "macos-helpers.h"
+#include "obs-cursor-effects-source.h"
 #include "obs-source-ids.h"
 #include "sc-logger.h"
 
@@ -24,7 +25,7 @@ CaptureKind captureKindFor(RECORD_TYPE type)
 {
     switch (type) {
     case RECORD_TYPE_DISPLAY:
-        return { SCObsSourceIds::kScreenCapture, "Screen Capture", SCObsSourceIds::kScreenSetting };
+        return { cursorEffectsSourceId(), "Screen Capture", SCObsSourceIds::kScreenSetting };
     case RECORD_TYPE_VIRTUAL_DISPLAY:
         return { nullptr, nullptr, nullptr };
     default:
