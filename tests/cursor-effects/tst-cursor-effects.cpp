@@ -58,28 +58,34 @@ bool isBlack(const QColor& c)
     return std::max({ c.red(), c.green(), c.blue() }) < 24;
 }
 
-// The radius around the cursor where the ring's blue is strongest, 0 when no ring is drawn.
-int ringRadius(const QImage& image)
+// How much a pixel leans to the ring's colour: that channel above the larger of the other two.
+int lean(const QColor& c, Qt::GlobalColor ring)
+{
+    if (ring == Qt::red)
+        return c.red() - std::max(c.green(), c.blue());
+    return c.blue() - std::max(c.red(), c.green());
+}
+
+// The radius around the cursor where the ring's colour is strongest, 0 when no ring is drawn.
+int ringRadius(const QImage& image, Qt::GlobalColor ring)
 {
     int bestRadius = 0;
-    double bestBlue = 0;
+    double best = 0;
     for (int r = 4; r < kCrop / 2 - 2; ++r) {
-        double blue = 0;
+        double sum = 0;
         constexpr int kAngles = 32;
         for (int a = 0; a < kAngles; ++a) {
             const double angle = 2 * M_PI * a / kAngles;
-            const QColor c = at(image, int(std::lround(r * std::cos(angle))), int(std::lround(r * std::sin(angle))));
-            blue += std::max(0, c.blue() - std::max(c.red(), c.green()));
+            sum += std::max(0, lean(at(image, int(std::lround(r * std::cos(angle))), int(std::lround(r * std::sin(angle)))), ring));
         }
-        blue /= kAngles;
-        if (blue > bestBlue) {
-            bestBlue = blue;
+        sum /= kAngles;
+        if (sum > best) {
+            best = sum;
             bestRadius = r;
         }
     }
-    return bestBlue >= 20 ? bestRadius : 0;
+    return best >= 20 ? bestRadius : 0;
 }
-
 }
 
 class TestCursorEffects : public QObject {
@@ -90,10 +96,11 @@ private Q_SLOTS:
     void captureSource_isTheCursorEffectsType();
     void highlight_showsCircleColourBesideCursor_data();
     void highlight_showsCircleColourBesideCursor();
-    void leftClick_showsGrowingRingAboutQuarterSecondLater();
+    void click_showsGrowingRingAboutQuarterSecondLater_data();
+    void click_showsGrowingRingAboutQuarterSecondLater();
 
 private:
-    QString record(const QString& name, int clickAfterMs = -1);
+    QString record(const QString& name, int clickAfterMs = -1, int button = 1);
 
     SCTestEngine engine;
 };
@@ -115,7 +122,7 @@ void TestCursorEffects::captureSource_isTheCursorEffectsType()
     QVERIFY(!engine.getRecordTargets().isEmpty());
 }
 
-QString TestCursorEffects::record(const QString& name, int clickAfterMs)
+QString TestCursorEffects::record(const QString& name, int clickAfterMs, int button)
 {
     engine.setupFFmpeg(recordingsDir() + "/" + name, kRegion.width(), kRegion.height(), 30, SCRecordingQuality::Best, OutputFormat::MP4, 0,
         "software", 0);
@@ -127,7 +134,7 @@ QString TestCursorEffects::record(const QString& name, int clickAfterMs)
     clock.start();
     if (clickAfterMs >= 0) {
         SCTestEnv::waitFor([&] { return clock.elapsed() >= clickAfterMs; }, clickAfterMs + 1000);
-        SCTestEnv::run("xdotool", { "click", "1" });
+        SCTestEnv::run("xdotool", { "click", QString::number(button) });
     }
     SCTestEnv::waitFor([&] { return clock.elapsed() >= kRecordMs; }, kRecordMs + 1000);
     engine.stopRecording(false);
@@ -163,17 +170,38 @@ void TestCursorEffects::highlight_showsCircleColourBesideCursor()
     }
 }
 
-void TestCursorEffects::leftClick_showsGrowingRingAboutQuarterSecondLater()
+void TestCursorEffects::click_showsGrowingRingAboutQuarterSecondLater_data()
 {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("leftRings");
+    QTest::addColumn<Qt::GlobalColor>("ring");
+    QTest::addColumn<bool>("expectRing");
+    QTest::newRow("left click, blue ring") << 1 << true << Qt::blue << true;
+    QTest::newRow("right click, red ring") << 3 << true << Qt::red << true;
+    QTest::newRow("left click with left rings off") << 1 << false << Qt::blue << false;
+}
+
+void TestCursorEffects::click_showsGrowingRingAboutQuarterSecondLater()
+{
+    QFETCH(int, button);
+    QFETCH(bool, leftRings);
+    QFETCH(Qt::GlobalColor, ring);
+    QFETCH(bool, expectRing);
     SCMouseEffect::Settings effect = SCMouseEffect::defaults();
     effect.highlight = false;
+    effect.leftClick = leftRings;
     engine.captureMouseCursor(false);
     engine.enableMouseEffect(true, effect);
-    const QList<Frame> frames = framesAroundCursor(record("left-click", kClickAfterMs), recordingsDir() + "/left-click");
+    const QString name = QStringLiteral("click-%1-%2").arg(button).arg(leftRings);
+    const QList<Frame> frames = framesAroundCursor(record(name, kClickAfterMs, button), recordingsDir() + "/" + name);
     QVERIFY(frames.size() > 2);
     QList<int> radii;
     for (const Frame& frame : frames)
-        radii.append(ringRadius(frame.image));
+        radii.append(ringRadius(frame.image, ring));
+    if (!expectRing) {
+        QCOMPARE(radii.count(0), radii.size());
+        return;
+    }
 
     const int first = int(std::find_if(radii.cbegin(), radii.cend(), [](int r) { return r > 0; }) - radii.cbegin());
     QVERIFY2(first > 0 && first < frames.size(), "no frame shows a ring, or the first frame already does");
