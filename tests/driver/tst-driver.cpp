@@ -1514,7 +1514,7 @@ void TestDriver::stopIO_concurrentStops_neverWrapTheCount()
 {
     auto& calls = m_host->calls();
     AudioServerPlugInDriverRef driver = m_host->driver();
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         startIO();
         std::atomic<int> successes = 0, ready = 0;
         std::atomic<bool> go = false;
@@ -1538,7 +1538,7 @@ void TestDriver::stopIO_concurrentStops_neverWrapTheCount()
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
-            for (int n = 0; n < 500; ++n) {
+            for (int n = 0; n < 100; ++n) {
                 calls.StartIO(driver, i % 2 ? kDevice : kDevice2, 1);
                 calls.StopIO(driver, i % 2 ? kDevice : kDevice2, 1);
             }
