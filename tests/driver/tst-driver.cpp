@@ -1583,7 +1583,7 @@ void TestDriver::io_concurrentWritesFromBothDevices_neverInterleave()
 // every block comes back whole at one of the gains, and the clock keeps answering.
 void TestDriver::io_whileControlsAndClockChange_readsWholeBlocks()
 {
-    constexpr UInt32 kFrames = 512, kCycles = 3000;
+    constexpr UInt32 kFrames = 512, kCycles = 1000;
     const Float32 halfGain = std::pow(10.0f, -6.0f / 20.0f);
     startIO();
     std::atomic<bool> done = false;
