@@ -154,16 +154,20 @@ bool OBSWrapper::updateRecordItem(const char* targetName, RECORD_TYPE type, bool
     obs_data_set_int(crop, "cx", 0);
     obs_data_set_int(crop, "cy", 0);
 
+    // A crop of nothing costs a full extra render pass per frame: the filter then stays off.
+    const bool cropping = left > 0 || right > 0 || top > 0 || bottom > 0;
     const char* filterName = obs_source_get_display_name(kCropFilterId);
     OBSSourceAutoRelease filter = obs_source_get_filter_by_name(captureSource, filterName);
     if (filter) {
         obs_source_update(filter, crop);
+        obs_source_set_enabled(filter, cropping);
         return true;
     }
     OBSSourceAutoRelease created = obs_source_create(kCropFilterId, filterName, nullptr, nullptr);
     if (created) {
         obs_source_filter_add(captureSource, created);
         obs_source_update(created, crop);
+        obs_source_set_enabled(created, cropping);
     }
     obs_source_update(captureSource, sourceSettings);
     return true;

@@ -271,7 +271,12 @@ void TestEngineVideo::pause_shortensDurationByPausedTime()
     QCOMPARE(engine.stopRecording(false), 0);
 
     QCOMPARE(statuses.codes(), (QList<int> { 0, 1, 0, 2 }));
-    const double seconds = duration(probe(path + QStringLiteral(".mp4")));
+    const QJsonObject probed = probe(path + QStringLiteral(".mp4"));
+    // Runs after the crop tests: with the crop back at nothing, the whole screen is recorded again.
+    const QJsonObject video = firstVideoStream(probed);
+    QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
+        QSize(1920, 1080));
+    const double seconds = duration(probed);
     QVERIFY2(qAbs(seconds - 2.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
 }
 
