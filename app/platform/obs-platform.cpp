@@ -1,7 +1,5 @@
 #include "obs-platform.h"
 
-#include <QGuiApplication>
-
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 #include <obs.h>
@@ -10,17 +8,10 @@ namespace SCObsPlatform {
 
 bool prepare()
 {
-    Display* display = nullptr;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>())
-            display = x11->display();
-    }
-    if (!display) {
-        // Not on Qt's xcb platform: libobs gets a connection of its own, kept for the process's life
-        // because libobs is never shut down.
-        static Display* const ownDisplay = XOpenDisplay(nullptr);
-        display = ownDisplay;
-    }
+    // libobs gets an X connection of its own, kept for the life of the process: libobs is never
+    // shut down, and its graphics thread must not lose its display when the application object
+    // (and Qt's connection with it) goes away at exit.
+    static Display* const display = XOpenDisplay(nullptr);
     if (!display)
         return false;
     obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);

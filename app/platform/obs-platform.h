@@ -10,7 +10,7 @@ namespace SCObsPlatform {
 // The graphics module libobs renders with.
 inline constexpr const char* kGraphicsModule = "libobs-opengl";
 
-// Hands libobs the X11-EGL platform and the program's X display. Must run before obs_startup.
+// Hands libobs the X11-EGL platform and an X display connection of its own. Must run before obs_startup.
 // False when no X display can be reached.
 bool prepare();
 
