@@ -15,7 +15,7 @@ typedef struct {
     struct ZSObject base;
     atomic_long refs;
     union {
-        SInt64 number;
+        SInt32 number;
         CFUUIDBytes uuid;
     } value;
     char text[];
@@ -221,27 +221,20 @@ CFTypeID CFNumberGetTypeID(void)
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value)
 {
     (void)allocator;
-    if (!value || (type != kCFNumberSInt32Type && type != kCFNumberSInt64Type))
+    if (!value || type != kCFNumberSInt32Type)
         return NULL;
     HeapObject* object = object_new(kZSTypeNumber, 0);
     if (object)
-        object->value.number = type == kCFNumberSInt32Type ? *(const SInt32*)value : *(const SInt64*)value;
+        memcpy(&object->value.number, value, sizeof object->value.number);
     return as_object(object);
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value)
 {
-    if (CFGetTypeID(number) != kZSTypeNumber || !value)
+    if (CFGetTypeID(number) != kZSTypeNumber || !value || type != kCFNumberSInt32Type)
         return false;
-    SInt64 stored = heap_object(number)->value.number;
-    if (type == kCFNumberSInt64Type) {
-        *(SInt64*)value = stored;
-        return true;
-    }
-    if (type != kCFNumberSInt32Type)
-        return false;
-    *(SInt32*)value = (SInt32)(UInt32)(UInt64)stored;
-    return stored >= INT32_MIN && stored <= INT32_MAX;
+    memcpy(value, &heap_object(number)->value.number, sizeof(SInt32));
+    return true;
 }
 
 // Booleans
@@ -261,11 +254,6 @@ Boolean CFBooleanGetValue(CFBooleanRef boolean)
 enum { kMaxConstantUUIDs = 32 };
 static pthread_mutex_t gConstantUUIDMutex = PTHREAD_MUTEX_INITIALIZER;
 static HeapObject* gConstantUUIDs[kMaxConstantUUIDs];
-
-CFTypeID CFUUIDGetTypeID(void)
-{
-    return kZSTypeUUID;
-}
 
 CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef allocator, CFUUIDBytes bytes)
 {
@@ -322,11 +310,6 @@ typedef struct {
 static pthread_mutex_t gBundleMutex = PTHREAD_MUTEX_INITIALIZER;
 static Bundle gBundles[kMaxBundles];
 static int gBundleCount;
-
-CFTypeID CFBundleGetTypeID(void)
-{
-    return kZSTypeBundle;
-}
 
 void ZSPlatform_RegisterBundle(const char* identifier, const char* directory)
 {

@@ -100,12 +100,12 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef pat
                                        Boolean isDirectory);
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style);
 
-// Numbers (only the two integer types the driver and its hosts exchange).
+// Numbers (32-bit integers, the only kind the driver and its hosts exchange).
 typedef CFIndex CFNumberType;
-enum { kCFNumberSInt32Type = 3, kCFNumberSInt64Type = 4 };
+enum { kCFNumberSInt32Type = 3 };
 CFTypeID CFNumberGetTypeID(void);
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* value);
-// Converts to the requested type; false when the value does not fit it.
+// False for another type.
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value);
 
 // Booleans.
@@ -119,7 +119,6 @@ typedef struct {
     UInt8 byte0, byte1, byte2, byte3, byte4, byte5, byte6, byte7;
     UInt8 byte8, byte9, byte10, byte11, byte12, byte13, byte14, byte15;
 } CFUUIDBytes;
-CFTypeID CFUUIDGetTypeID(void);
 // A UUID object created for the caller.
 CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef allocator, CFUUIDBytes bytes);
 // The one constant object for these bytes (made on first use, never freed).
@@ -131,7 +130,6 @@ CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid);
 
 // Bundles: the host registers the bundles it loaded (ZSPlatform_RegisterBundle); look-up by
 // identifier finds them. Resources live in <bundle>/Contents/Resources.
-CFTypeID CFBundleGetTypeID(void);
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef identifier);
 // The URL of an existing resource file, or null. Type and subdirectory may be null.
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef name, CFStringRef type, CFStringRef subdirectory);
