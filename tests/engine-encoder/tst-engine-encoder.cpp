@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
+
 using namespace SCEngineFixture;
 
 namespace {
@@ -73,6 +75,10 @@ private Q_SLOTS:
     void availableHardwareVideoEncoders_listsProvidersWithRegisteredTypes();
     void configureH264Encoder_writesEncoderForRequest_data();
     void configureH264Encoder_writesEncoderForRequest();
+
+    void presets_writeFormatKeys_data();
+    void presets_writeFormatKeys();
+    void setupFFmpeg_evensSizeAndHoldsCustomBitrate();
 
     void start_whenGpuFfmpegEncoderCannotOpen_restartsWithX264();
     void start_whenGpuTextureEncoderFails_restartsWithX264();
@@ -172,6 +178,78 @@ void TestEngineEncoder::configureH264Encoder_writesEncoderForRequest()
         obs_data_get_string(settings, "video_settings"));
     if (request == QLatin1String("intel"))
         QVERIFY(readText(logPath).contains(QLatin1String("Requested GPU encoder 'intel' is unavailable; using libx264")));
+}
+
+void TestEngineEncoder::presets_writeFormatKeys_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("formatName");
+    QTest::addColumn<QString>("videoEncoder");
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<QString>("muxerSettings");
+    QTest::addColumn<int>("gopSize");
+    QTest::addColumn<int>("scaleWidth");
+
+    QTest::newRow("mp4") << 0 << "/r/x.mp4" << "mp4" << "libx264" << "aac" << "" << 300 << 1280;
+    QTest::newRow("avi") << 1 << "/r/x.avi" << "avi" << "mpeg4" << "libmp3lame" << "" << 300 << 1280;
+    QTest::newRow("flv") << 2 << "/r/x.flv" << "flv" << "flv" << "libmp3lame" << "" << 300 << 1280;
+    QTest::newRow("m3u8, last 5 s") << 3 << "/r/x.m3u8" << "hls" << "libx264" << "aac"
+                                    << "hls_flags=delete_segments hls_list_size=5" << 60 << 1280;
+    QTest::newRow("gif") << 4 << "/r/x.gif" << "gif" << "gif" << "none" << "" << 300 << 1280;
+    QTest::newRow("mp3") << 5 << "/r/x.mp3" << "mp3" << "png" << "libmp3lame" << "" << 0 << 2;
+    QTest::newRow("aac") << 6 << "/r/x.aac" << "aac" << "none" << "aac" << "" << 0 << 0;
+    QTest::newRow("flac") << 7 << "/r/x.flac" << "flac" << "png" << "flac" << "" << 0 << 2;
+}
+
+void TestEngineEncoder::presets_writeFormatKeys()
+{
+    QFETCH(int, format);
+    QFETCH(QString, url);
+    QFETCH(QString, formatName);
+    QFETCH(QString, videoEncoder);
+    QFETCH(QString, audioEncoder);
+    QFETCH(QString, muxerSettings);
+    QFETCH(int, gopSize);
+    QFETCH(int, scaleWidth);
+
+    const QString path = QStringLiteral("/r/x");
+    OBSData preset;
+    switch (static_cast<OutputFormat>(format)) {
+    case OutputFormat::MP4: preset = engine.mp4Settings(path, 30, 4000, 1280, 720); break;
+    case OutputFormat::AVI: preset = engine.aviSettings(path, 30, 4000, 1280, 720); break;
+    case OutputFormat::FLV: preset = engine.flvSettings(path, 30, 4000, 1280, 720); break;
+    case OutputFormat::M3U8: preset = engine.m3u8Settings(path, 30, 4000, 1280, 720, 5); break;
+    case OutputFormat::GIF: preset = engine.gifSettings(path, 30, 4000, 1280, 720); break;
+    case OutputFormat::MP3: preset = engine.mp3Settings(path); break;
+    case OutputFormat::AAC: preset = engine.aacSettings(path); break;
+    case OutputFormat::FLAC: preset = engine.flacSettings(path); break;
+    }
+    QCOMPARE(QString::fromUtf8(obs_data_get_string(preset, "url")), url);
+    QCOMPARE(QString::fromUtf8(obs_data_get_string(preset, "format_name")), formatName);
+    QCOMPARE(QString::fromUtf8(obs_data_get_string(preset, "video_encoder")), videoEncoder);
+    QCOMPARE(QString::fromUtf8(obs_data_get_string(preset, "audio_encoder")), audioEncoder);
+    QCOMPARE(QString::fromUtf8(obs_data_get_string(preset, "muxer_settings")), muxerSettings);
+    QCOMPARE(obs_data_get_int(preset, "gop_size"), gopSize);
+    QCOMPARE(obs_data_get_int(preset, "scale_width"), scaleWidth);
+    // GIF has no sound and AAC no picture; the audio-only files carry no "video" switch at all.
+    QCOMPARE(obs_data_has_user_value(preset, "audio"), format == int(OutputFormat::GIF));
+    QCOMPARE(obs_data_has_user_value(preset, "video"), format <= int(OutputFormat::GIF) || format == int(OutputFormat::AAC));
+}
+
+void TestEngineEncoder::setupFFmpeg_evensSizeAndHoldsCustomBitrate()
+{
+    engine.setupFFmpeg(newPath(QStringLiteral("sized")), 1921, 1079, 30, SCRecordingQuality::High, OutputFormat::AVI, 0,
+        QStringLiteral("auto"), 500);
+    QCOMPARE(obs_data_get_int(engine.outputSettings, "scale_width"), 1922);
+    QCOMPARE(obs_data_get_int(engine.outputSettings, "scale_height"), 1080);
+    QCOMPARE(obs_data_get_int(engine.outputSettings, "video_bitrate"), 1000);
+    QVERIFY(readText(logPath).contains(QLatin1String("[encoder] Recording quality custom bitrate at 1922x1080@30: target 1000 kbit/s")));
+
+    engine.setupFFmpeg(newPath(QStringLiteral("sized")), 1366, 768, 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+        QStringLiteral("software"), 0);
+    QCOMPARE(obs_data_get_int(engine.outputSettings, "video_bitrate"), 4047);
+    QVERIFY(!engine.usingHardwareEncoder);
 }
 
 void TestEngineEncoder::start_whenGpuFfmpegEncoderCannotOpen_restartsWithX264()
@@ -274,11 +352,18 @@ void TestEngineEncoder::recording_whenGpuOutputEndsCleanly_reportsStopped()
     engine.usingHardwareEncoder = true;
     QCOMPARE(engine.startRecording(), 0);
     QVERIFY(SCTestEnv::waitFor([&] { return obs_output_active(engine.output); }, kWaitMs));
+    // A receiver of the stopped status already sees a stopped engine.
+    std::atomic<int> recordingWhenStopped { -1 };
+    connect(&engine, &OBSWrapper::recordStatusChanged, &statuses, [&](int code) {
+        if (code == 2)
+            recordingWhenStopped = engine.isRecordingStart() ? 1 : 0;
+    }, Qt::DirectConnection);
 
     obs_output_signal_stop(engine.output, OBS_OUTPUT_SUCCESS);
     QVERIFY(statuses.waitForCount(2, 1, kWaitMs));
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
     QVERIFY(!engine.isRecordingStart());
+    QCOMPARE(recordingWhenStopped.load(), 0);
     QCOMPARE(engine.recordingFiles(), QStringList { path + QStringLiteral(".mp4") });
 }
 
