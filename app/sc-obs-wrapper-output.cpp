@@ -83,12 +83,8 @@ OBSData OBSWrapper::mp4Settings(QString path, int fps, int bitrate, int width, i
     obs_data_set_string(preset, "muxer_settings", "");
     obs_data_set_int(preset, "gop_size", fps * kKeyframeSeconds);
     obs_data_set_bool(preset, "video", true);
-    obs_data_set_int(preset, "video_bitrate", bitrate);
-    obs_data_set_string(preset, "video_encoder", "libx264");
-    obs_data_set_int(preset, "video_encoder_id", kCodecH264);
+    setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
-    obs_data_set_int(preset, "scale_width", width);
-    obs_data_set_int(preset, "scale_height", height);
     setAudio(preset, "aac", kCodecAac);
     return preset;
 }
@@ -123,12 +119,8 @@ OBSData OBSWrapper::m3u8Settings(QString path, int fps, int bitrate, int width, 
     obs_data_set_string(preset, "muxer_settings", muxer.toUtf8().constData());
     obs_data_set_int(preset, "gop_size", fps * kHlsSegmentSeconds);
     obs_data_set_bool(preset, "video", true);
-    obs_data_set_int(preset, "video_bitrate", bitrate);
-    obs_data_set_string(preset, "video_encoder", "libx264");
-    obs_data_set_int(preset, "video_encoder_id", kCodecH264);
+    setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
-    obs_data_set_int(preset, "scale_width", width);
-    obs_data_set_int(preset, "scale_height", height);
     setAudio(preset, "aac", kCodecAac);
     return preset;
 }

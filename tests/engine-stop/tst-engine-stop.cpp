@@ -290,7 +290,7 @@ void TestEngineStop::record_afterAbandonedOutput_recordsAgainAndReleasesIt()
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
     const QJsonObject probed = probe(path + QStringLiteral(".mp4"));
     QCOMPARE(codecs(probed), QStringList { QStringLiteral("h264") });
-    QVERIFY(duration(probed) > 0.5);
+    QVERIFY2(duration(probed) > 0.5, qPrintable(QString::number(duration(probed))));
 
     // Once the hung output has finally stopped, the next set-up lets go of it.
     releaseStuckOutputs();
