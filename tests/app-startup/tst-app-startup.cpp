@@ -27,17 +27,11 @@ QStringList filesIn(const QString& folder, const QString& pattern)
     return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
 }
 
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString logText()
 {
     QString text;
     for (const QString& name : filesIn(logFolder(), QStringLiteral("screen-recorder_*.log")))
-        text += readFile(logFolder() + u'/' + name);
+        text += SCTestEnv::readText(logFolder() + u'/' + name);
     return text;
 }
 
@@ -178,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
         const QStringList crashes = filesIn(logFolder(), QStringLiteral("crash_*.log"));
         QCOMPARE(crashes.size(), 1);
-        QVERIFY(readFile(logFolder() + u'/' + crashes.first())
+        QVERIFY(SCTestEnv::readText(logFolder() + u'/' + crashes.first())
                     .startsWith(QStringLiteral("Crash detected! Signal: %1\n\nBacktrace:\n#0: ").arg(signal)));
     }
 

@@ -10,17 +10,11 @@
 
 namespace {
 
-QStringList g_messages;
-
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_messages << message;
-}
-
 int vddWarnings()
 {
-    return int(g_messages.filter(QStringLiteral("[WARNING] [vdd] virtual display capture requested but the driver "
-                                                "is not available; falling back to monitor capture"))
+    return int(SCTestEnv::consoleMessages()
+                   .filter(QStringLiteral("[WARNING] [vdd] virtual display capture requested but the driver "
+                                          "is not available; falling back to monitor capture"))
                    .size());
 }
 
@@ -48,12 +42,12 @@ void TestCaptureBackend::initTestCase()
 {
     QVERIFY(dir_.isValid());
     QVERIFY(SCLogger::instance()->initialize(SCTestEnv::sandbox() + QStringLiteral("/capture-backend.log")));
-    previousHandler_ = qInstallMessageHandler(collectMessage);
+    previousHandler_ = qInstallMessageHandler(SCTestEnv::collectConsoleMessage);
 }
 
 void TestCaptureBackend::init()
 {
-    g_messages.clear();
+    SCTestEnv::consoleMessages().clear();
 }
 
 void TestCaptureBackend::cleanupTestCase()

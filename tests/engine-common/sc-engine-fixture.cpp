@@ -116,11 +116,6 @@ QJsonObject firstVideoStream(const QJsonObject& probed)
     return {};
 }
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString recordingsDir()
 {

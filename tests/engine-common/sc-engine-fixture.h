@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sc-obs-wrapper.h"
+#include "sc-test-env.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -54,7 +55,7 @@ double duration(const QString& path);
 QStringList codecs(const QJsonObject& probed);
 QJsonObject firstVideoStream(const QJsonObject& probed);
 
-QString readText(const QString& path);
+using SCTestEnv::readText;
 
 // A folder for recordings inside the test's sandbox.
 QString recordingsDir();

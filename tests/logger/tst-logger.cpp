@@ -12,19 +12,6 @@
 
 namespace {
 
-QStringList g_console;
-
-void captureConsole(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_console << message;
-}
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 void touch(const QString& path, const QDateTime& modified)
 {
     QFile file(path);
@@ -83,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(SCLogger::instance()->initialize(second));
         SCLogger::instance()->info(QStringLiteral("hello"));
         QVERIFY(!QFile::exists(second));
-        const QString text = readAll(first);
+        const QString text = SCTestEnv::readText(first);
         QVERIFY(text.contains(QStringLiteral(" - === Application Started ===\n")));
         QVERIFY(text.contains(QStringLiteral(" - Log file initialized: ") + first + u'\n'));
         QVERIFY(text.contains(QStringLiteral(" - Info: hello\n")));
@@ -101,17 +88,17 @@ private Q_SLOTS:
     {
         const QString path = m_folder + QStringLiteral("/levels.log");
         QVERIFY(SCLogger::instance()->initialize(path));
-        g_console.clear();
-        qInstallMessageHandler(captureConsole);
+        SCTestEnv::consoleMessages().clear();
+        qInstallMessageHandler(SCTestEnv::collectConsoleMessage);
         SCLogger::instance()->debug(QStringLiteral("d %1"));
         SCLogger::instance()->info(QStringLiteral("i"));
         SCLogger::instance()->warning(QStringLiteral("w\nsecond line"));
         SCLogger::instance()->error(QStringLiteral("e"));
         qInstallMessageHandler(nullptr);
 
-        QCOMPARE(g_console,
+        QCOMPARE(SCTestEnv::consoleMessages(),
             QStringList({ "[DEBUG] d %1", "[INFO] i", "[WARNING] w\nsecond line", "[ERROR] e" }));
-        const QStringList lines = readAll(path).split(u'\n');
+        const QStringList lines = SCTestEnv::readText(path).split(u'\n');
         const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} - "));
         QStringList texts;
         for (const QString& line : lines) {
@@ -125,11 +112,11 @@ private Q_SLOTS:
 
     void log_beforeInitialize_reachesConsoleTwice()
     {
-        g_console.clear();
-        qInstallMessageHandler(captureConsole);
+        SCTestEnv::consoleMessages().clear();
+        qInstallMessageHandler(SCTestEnv::collectConsoleMessage);
         SCLogger::instance()->info(QStringLiteral("early"));
         qInstallMessageHandler(nullptr);
-        QCOMPARE(g_console, QStringList({ "Logger not initialized, cannot write: Info: early", "[INFO] early" }));
+        QCOMPARE(SCTestEnv::consoleMessages(), QStringList({ "Logger not initialized, cannot write: Info: early", "[INFO] early" }));
     }
 
     void initialize_prunesOldLogsAndCrashFiles()
@@ -167,7 +154,7 @@ private Q_SLOTS:
             });
             threads.last()->start();
         }
-        QVERIFY(SCTestEnv::waitFor([this] { return readAll(m_folder + "/threads.log").count(u'\n') > 200; }, 5000));
+        QVERIFY(SCTestEnv::waitFor([this] { return SCTestEnv::readText(m_folder + "/threads.log").count(u'\n') > 200; }, 5000));
         for (int round = 0; round < 20; ++round)
             delete SCLogger::instance();
         stop = true;
@@ -175,7 +162,7 @@ private Q_SLOTS:
             QVERIFY(thread->wait(5000));
             delete thread;
         }
-        const QStringList lines = readAll(m_folder + QStringLiteral("/threads.log")).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = SCTestEnv::readText(m_folder + QStringLiteral("/threads.log")).split(u'\n', Qt::SkipEmptyParts);
         const QRegularExpression whole(QStringLiteral("^\\S+ \\S+ - (Debug: thread \\d line \\d+|.*Application Started.*|Log file initialized: .*)$"));
         for (const QString& line : lines)
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));

@@ -17,19 +17,6 @@
 
 namespace {
 
-QStringList g_messages;
-
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_messages << message;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool xdotool(const QStringList& arguments)
 {
     QString output;
@@ -65,12 +52,12 @@ void TestMouseTrackerX11::initTestCase()
     dir_ = SCTestEnv::sandbox() + QStringLiteral("/mouse-tracking");
     QVERIFY(QDir().mkpath(dir_));
     QVERIFY(SCLogger::instance()->initialize(SCTestEnv::sandbox() + QStringLiteral("/mouse-tracker-x11.log")));
-    previousHandler_ = qInstallMessageHandler(collectMessage);
+    previousHandler_ = qInstallMessageHandler(SCTestEnv::collectConsoleMessage);
 }
 
 void TestMouseTrackerX11::init()
 {
-    g_messages.clear();
+    SCTestEnv::consoleMessages().clear();
     QVERIFY(xdotool({ "mousemove", "1000", "700" }));
 }
 
@@ -84,7 +71,7 @@ QJsonObject TestMouseTrackerX11::saved(SCMouseTracker& tracker)
     const QString path = dir_ + QStringLiteral("/probe.json");
     if (!tracker.saveToJson(path))
         return {};
-    return QJsonDocument::fromJson(readAll(path)).object();
+    return QJsonDocument::fromJson(SCTestEnv::readFile(path)).object();
 }
 
 void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
@@ -92,7 +79,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
     SCMouseTracker tracker;
     tracker.setRecordingRegion(QRect(100, 50, 640, 480));
     tracker.startTracking();
-    QVERIFY2(g_messages.contains(QStringLiteral("System-wide event tap installed")), qPrintable(g_messages.join('\n')));
+    QVERIFY2(SCTestEnv::consoleMessages().contains(QStringLiteral("System-wide event tap installed")), qPrintable(SCTestEnv::consoleMessages().join('\n')));
 
     QVERIFY(xdotool({ "mousemove", "150", "90", "click", "1", "click", "3", "click", "4" }));
     QVERIFY(SCTestEnv::waitFor(
@@ -104,7 +91,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
 
     const QString path = dir_ + QStringLiteral("/Recording_2026_01_01_10-00-00_mouse_tracking_data.json");
     QVERIFY(tracker.saveToJson(path));
-    const QString text = QString::fromUtf8(readAll(path));
+    const QString text = QString::fromUtf8(SCTestEnv::readFile(path));
     const QRegularExpression format(QStringLiteral(
         R"(^\{"clickData":\[\[\d{13},50,40,-1\],\[\d{13},50,40,1\]\],"moveData":\[\[\d{13},50,40\]\],)"
         R"("screenHeight":480,"screenWidth":640\}$)"));
@@ -119,7 +106,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
     QCOMPARE(buttons, (QList<int> { -1, 1, 0 }));
 
     tracker.stopTracking();
-    QVERIFY(g_messages.contains(QStringLiteral("System-wide event tap uninstalled")));
+    QVERIFY(SCTestEnv::consoleMessages().contains(QStringLiteral("System-wide event tap uninstalled")));
     QVERIFY(xdotool({ "click", "1" }));
     QCoreApplication::processEvents();
     QCOMPARE(saved(tracker).value("clickData").toArray().size(), 3);
@@ -129,8 +116,8 @@ void TestMouseTrackerX11::tapWithoutDisplay_refusesWithWarning()
 {
     X11ClickTap tap(QByteArrayLiteral(":987"));
     QVERIFY(!tap.start());
-    QVERIFY2(!g_messages.filter(QStringLiteral("Click capture unavailable: cannot open X display")).isEmpty(),
-        qPrintable(g_messages.join('\n')));
+    QVERIFY2(!SCTestEnv::consoleMessages().filter(QStringLiteral("Click capture unavailable: cannot open X display")).isEmpty(),
+        qPrintable(SCTestEnv::consoleMessages().join('\n')));
     tap.stop();
 }
 
@@ -139,7 +126,7 @@ void TestMouseTrackerX11::trackerWithoutClickCapture_recordsMovesOnly()
     SCMouseTracker tracker([] { return std::make_unique<X11ClickTap>(QByteArrayLiteral(":987")); }, nullptr);
     tracker.setRecordingRegion(QRect(100, 50, 640, 480));
     tracker.startTracking();
-    QVERIFY(g_messages.contains(
+    QVERIFY(SCTestEnv::consoleMessages().contains(
         QStringLiteral("Failed to create event tap. Make sure accessibility permissions are granted.")));
 
     QVERIFY(xdotool({ "mousemove", "300", "200", "click", "1" }));

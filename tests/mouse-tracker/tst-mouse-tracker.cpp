@@ -18,22 +18,6 @@
 #include <QScreen>
 #include <QTest>
 
-namespace {
-
-QStringList g_messages;
-
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_messages << message;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}
 
 class TestMouseTracker : public QObject {
     Q_OBJECT
@@ -74,12 +58,12 @@ void TestMouseTracker::initTestCase()
     dir_ = SCTestEnv::sandbox() + QStringLiteral("/tracking");
     QVERIFY(QDir().mkpath(dir_));
     QVERIFY(SCLogger::instance()->initialize(SCTestEnv::sandbox() + QStringLiteral("/mouse-tracker.log")));
-    previousHandler_ = qInstallMessageHandler(collectMessage);
+    previousHandler_ = qInstallMessageHandler(SCTestEnv::collectConsoleMessage);
 }
 
 void TestMouseTracker::init()
 {
-    g_messages.clear();
+    SCTestEnv::consoleMessages().clear();
     QCursor::setPos(390, 290);
 }
 
@@ -93,7 +77,7 @@ QJsonObject TestMouseTracker::saved(SCMouseTracker& tracker)
     const QString path = dir_ + QStringLiteral("/probe.json");
     if (!tracker.saveToJson(path))
         return {};
-    return QJsonDocument::fromJson(readAll(path)).object();
+    return QJsonDocument::fromJson(SCTestEnv::readFile(path)).object();
 }
 
 bool TestMouseTracker::waitForMoves(SCMouseTracker& tracker, int count)
@@ -244,7 +228,7 @@ void TestMouseTracker::tapRefused_warnsAndStillRecordsMoves()
     tracker.setRecordingRegion(QRect(0, 0, 300, 200));
     tracker.startTracking();
 
-    QVERIFY(g_messages.contains(
+    QVERIFY(SCTestEnv::consoleMessages().contains(
         QStringLiteral("Failed to create event tap. Make sure accessibility permissions are granted.")));
     QVERIFY(!taps.last); // a refused tap is not kept
     QCursor::setPos(30, 40);
@@ -253,7 +237,7 @@ void TestMouseTracker::tapRefused_warnsAndStillRecordsMoves()
     QVERIFY(tracker.isTracking());
 
     tracker.stopTracking();
-    QVERIFY(!g_messages.contains(QStringLiteral("System-wide event tap uninstalled")));
+    QVERIFY(!SCTestEnv::consoleMessages().contains(QStringLiteral("System-wide event tap uninstalled")));
 }
 
 void TestMouseTracker::startTwice_keepsData_restartClears()
@@ -289,7 +273,7 @@ void TestMouseTracker::stop_removesTapKeepsData_ignoresLaterClicks()
     QVERIFY(!tracker.isTracking());
     QVERIFY(!tap); // the tap is released at stop
     QCOMPARE(saved(tracker).value("clickData").toArray().size(), 1);
-    QVERIFY(g_messages.contains(QStringLiteral("Mouse tracking stopped")));
+    QVERIFY(SCTestEnv::consoleMessages().contains(QStringLiteral("Mouse tracking stopped")));
 
     QCursor::setPos(5, 5);
     QCoreApplication::processEvents();
@@ -303,7 +287,7 @@ void TestMouseTracker::stopWithoutStart_doesNothing()
     tracker.stopTracking();
     QVERIFY(!tracker.isTracking());
     QCOMPARE(taps.created, 0);
-    QVERIFY(g_messages.isEmpty());
+    QVERIFY(SCTestEnv::consoleMessages().isEmpty());
 }
 
 void TestMouseTracker::destructor_stopsTracking()
@@ -315,7 +299,7 @@ void TestMouseTracker::destructor_stopsTracking()
         QVERIFY(taps.last);
     }
     QVERIFY(!taps.last);
-    QVERIFY(g_messages.contains(QStringLiteral("Mouse tracking stopped")));
+    QVERIFY(SCTestEnv::consoleMessages().contains(QStringLiteral("Mouse tracking stopped")));
 }
 
 void TestMouseTracker::saveToJson_writesCompactSortedIntegers()
@@ -325,7 +309,7 @@ void TestMouseTracker::saveToJson_writesCompactSortedIntegers()
     const QString path = dir_ + QStringLiteral("/format.json");
 
     QVERIFY(tracker.saveToJson(path));
-    QCOMPARE(readAll(path), QByteArray(R"({"clickData":[],"moveData":[],"screenHeight":0,"screenWidth":0})"));
+    QCOMPARE(SCTestEnv::readFile(path), QByteArray(R"({"clickData":[],"moveData":[],"screenHeight":0,"screenWidth":0})"));
 
     tracker.setRecordingRegion(QRect(0, 0, 150, 100));
     tracker.startTracking();
@@ -339,9 +323,9 @@ void TestMouseTracker::saveToJson_writesCompactSortedIntegers()
     const QRegularExpression format(QStringLiteral(
         R"(^\{"clickData":\[\[\d{13},50,40,-1\],\[\d{13},51,41,1\]\],"moveData":\[\[\d{13},20,24\]\],)"
         R"("screenHeight":200,"screenWidth":300\}$)"));
-    const QString text = QString::fromUtf8(readAll(path));
+    const QString text = QString::fromUtf8(SCTestEnv::readFile(path));
     QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
-    QVERIFY(g_messages.contains(QStringLiteral("Mouse tracking data saved to: \"%1\"").arg(path)));
+    QVERIFY(SCTestEnv::consoleMessages().contains(QStringLiteral("Mouse tracking data saved to: \"%1\"").arg(path)));
 }
 
 void TestMouseTracker::saveToJson_replacesExistingFile()
@@ -355,7 +339,7 @@ void TestMouseTracker::saveToJson_replacesExistingFile()
     FakeClickTapFactory taps;
     SCMouseTracker tracker(taps.factory(), nullptr);
     QVERIFY(tracker.saveToJson(path));
-    QCOMPARE(readAll(path), QByteArray(R"({"clickData":[],"moveData":[],"screenHeight":0,"screenWidth":0})"));
+    QCOMPARE(SCTestEnv::readFile(path), QByteArray(R"({"clickData":[],"moveData":[],"screenHeight":0,"screenWidth":0})"));
 }
 
 void TestMouseTracker::saveToJson_unopenablePath_failsWithErrorAndNoFile()
@@ -367,9 +351,9 @@ void TestMouseTracker::saveToJson_unopenablePath_failsWithErrorAndNoFile()
     QVERIFY(!tracker.saveToJson(path));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(!QFileInfo::exists(dir_ + QStringLiteral("/missing")));
-    QVERIFY2(g_messages.contains(QStringLiteral("[ERROR] Failed to open file for writing: %1").arg(path)),
-        qPrintable(g_messages.join('\n')));
-    QVERIFY(g_messages.filter(QStringLiteral("saved to")).isEmpty());
+    QVERIFY2(SCTestEnv::consoleMessages().contains(QStringLiteral("[ERROR] Failed to open file for writing: %1").arg(path)),
+        qPrintable(SCTestEnv::consoleMessages().join('\n')));
+    QVERIFY(SCTestEnv::consoleMessages().filter(QStringLiteral("saved to")).isEmpty());
 }
 
 void TestMouseTracker::saveToJson_failedWrite_reportedNotLoggedAsSaved()
@@ -380,9 +364,9 @@ void TestMouseTracker::saveToJson_failedWrite_reportedNotLoggedAsSaved()
     SCMouseTracker tracker(taps.factory(), nullptr);
 
     QVERIFY(!tracker.saveToJson(QStringLiteral("/dev/full")));
-    QVERIFY2(!g_messages.filter(QStringLiteral("[ERROR] Failed to write mouse tracking data to /dev/full")).isEmpty(),
-        qPrintable(g_messages.join('\n')));
-    QVERIFY(g_messages.filter(QStringLiteral("saved to")).isEmpty());
+    QVERIFY2(!SCTestEnv::consoleMessages().filter(QStringLiteral("[ERROR] Failed to write mouse tracking data to /dev/full")).isEmpty(),
+        qPrintable(SCTestEnv::consoleMessages().join('\n')));
+    QVERIFY(SCTestEnv::consoleMessages().filter(QStringLiteral("saved to")).isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -24,6 +25,28 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readText(const QString& path)
+{
+    return QString::fromUtf8(readFile(path));
+}
+
+QStringList& consoleMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+void collectConsoleMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    consoleMessages() << message;
 }
 
 int run(const QString& program, const QStringList& arguments, QString* output, int timeoutMs)

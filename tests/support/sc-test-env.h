@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -12,6 +13,14 @@ QString sandbox();
 
 // Polls `condition` while processing events, until it holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// The file's bytes, or empty when it cannot be read.
+QByteArray readFile(const QString& path);
+QString readText(const QString& path);
+
+// A message handler for qInstallMessageHandler that collects console messages into consoleMessages().
+void collectConsoleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+QStringList& consoleMessages();
 
 // Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr, int timeoutMs = 30000);
