@@ -44,6 +44,16 @@ OBSData startPreset(const QString& path, const PresetBase& base)
     return preset;
 }
 
+// A video preset: no muxer options, one key frame every `gopSeconds`.
+OBSData startVideoPreset(const QString& path, const PresetBase& base, int fps, int gopSeconds)
+{
+    OBSData preset = startPreset(path, base);
+    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_int(preset, "gop_size", fps * gopSeconds);
+    obs_data_set_bool(preset, "video", true);
+    return preset;
+}
+
 void setVideo(obs_data* preset, int bitrate, const char* encoder, int codecId, int width, int height)
 {
     obs_data_set_int(preset, "video_bitrate", bitrate);
@@ -79,10 +89,7 @@ bool isActive(obs_source_t* source)
 
 OBSData OBSWrapper::mp4Settings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startPreset(path, { "mp4", "mp4", "video/mp4" });
-    obs_data_set_string(preset, "muxer_settings", "");
-    obs_data_set_int(preset, "gop_size", fps * kKeyframeSeconds);
-    obs_data_set_bool(preset, "video", true);
+    OBSData preset = startVideoPreset(path, { "mp4", "mp4", "video/mp4" }, fps, kKeyframeSeconds);
     setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
     setAudio(preset, "aac", kCodecAac);
@@ -91,10 +98,7 @@ OBSData OBSWrapper::mp4Settings(QString path, int fps, int bitrate, int width, i
 
 OBSData OBSWrapper::aviSettings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startPreset(path, { "avi", "avi", "video/avi" });
-    obs_data_set_string(preset, "muxer_settings", "");
-    obs_data_set_int(preset, "gop_size", fps * kKeyframeSeconds);
-    obs_data_set_bool(preset, "video", true);
+    OBSData preset = startVideoPreset(path, { "avi", "avi", "video/avi" }, fps, kKeyframeSeconds);
     setVideo(preset, bitrate, "mpeg4", kCodecMpeg4, width, height);
     setAudio(preset, "libmp3lame", kCodecMp3);
     return preset;
@@ -102,10 +106,7 @@ OBSData OBSWrapper::aviSettings(QString path, int fps, int bitrate, int width, i
 
 OBSData OBSWrapper::flvSettings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startPreset(path, { "flv", "flv", "video/flv" });
-    obs_data_set_string(preset, "muxer_settings", "");
-    obs_data_set_int(preset, "gop_size", fps * kKeyframeSeconds);
-    obs_data_set_bool(preset, "video", true);
+    OBSData preset = startVideoPreset(path, { "flv", "flv", "video/flv" }, fps, kKeyframeSeconds);
     setVideo(preset, bitrate, "flv", kCodecFlv1, width, height);
     setAudio(preset, "libmp3lame", kCodecMp3);
     return preset;
@@ -113,12 +114,10 @@ OBSData OBSWrapper::flvSettings(QString path, int fps, int bitrate, int width, i
 
 OBSData OBSWrapper::m3u8Settings(QString path, int fps, int bitrate, int width, int height, int lastPartSeconds)
 {
-    OBSData preset = startPreset(path, { "m3u8", "hls", "video/hls" });
+    OBSData preset = startVideoPreset(path, { "m3u8", "hls", "video/hls" }, fps, kHlsSegmentSeconds);
     const QString muxer = QStringLiteral("hls_flags=delete_segments hls_list_size=%1")
                               .arg(lastPartSeconds / kHlsSegmentSeconds + kHlsExtraSegments);
     obs_data_set_string(preset, "muxer_settings", muxer.toUtf8().constData());
-    obs_data_set_int(preset, "gop_size", fps * kHlsSegmentSeconds);
-    obs_data_set_bool(preset, "video", true);
     setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
     setAudio(preset, "aac", kCodecAac);
@@ -127,10 +126,7 @@ OBSData OBSWrapper::m3u8Settings(QString path, int fps, int bitrate, int width, 
 
 OBSData OBSWrapper::gifSettings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startPreset(path, { "gif", "gif", "video/gif" });
-    obs_data_set_string(preset, "muxer_settings", "");
-    obs_data_set_int(preset, "gop_size", fps * kKeyframeSeconds);
-    obs_data_set_bool(preset, "video", true);
+    OBSData preset = startVideoPreset(path, { "gif", "gif", "video/gif" }, fps, kKeyframeSeconds);
     setVideo(preset, bitrate, "gif", kCodecGif, width, height);
     obs_data_set_bool(preset, "audio", false);
     obs_data_set_string(preset, "audio_encoder", "none");
