@@ -1,11 +1,11 @@
-#include "combo-popup.h"
-#include "sc-crash-handler-macos.h"
-#include "sc-logger.h"
-#include "sc-main-window.h"
-#include "sc-settings-format.h"
-#include "sc-single-instance.h"
-#include "sc-translator.h"
-#include "tooltip-placement.h"
+#include "widgets/combo-popup.h"
+#include "foundation/sc-crash-handler-macos.h"
+#include "foundation/sc-logger.h"
+#include "mainwindow/sc-main-window.h"
+#include "foundation/sc-settings-format.h"
+#include "foundation/sc-single-instance.h"
+#include "foundation/sc-translator.h"
+#include "widgets/tooltip-placement.h"
 
 #include <QApplication>
 #include <QDateTime>

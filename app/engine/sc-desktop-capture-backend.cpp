@@ -1,6 +1,6 @@
-#include "sc-desktop-capture-backend.h"
+#include "engine/sc-desktop-capture-backend.h"
 
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "sc-mouse-effect.h"
+#include "engine/sc-mouse-effect.h"
 
 #include <QSettings>
 

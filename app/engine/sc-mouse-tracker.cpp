@@ -1,6 +1,6 @@
-#include "sc-mouse-tracker.h"
+#include "engine/sc-mouse-tracker.h"
 
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QCursor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "click-tap.h"
+#include "platform/click-tap.h"
 
 #include <QJsonArray>
 #include <QObject>

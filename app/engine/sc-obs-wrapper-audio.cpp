@@ -1,8 +1,8 @@
 // The sound side of the engine: microphone and system-sound sources on their output channels, the
 // device lists, and the level metering that hands the latest levels to the level meters.
-#include "sc-obs-wrapper.h"
+#include "engine/sc-obs-wrapper.h"
 
-#include "obs-source-ids.h"
+#include "platform/obs-source-ids.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
-#include "sc-obs-wrapper.h"
+#include "engine/sc-obs-wrapper.h"
 
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QDebug>
 

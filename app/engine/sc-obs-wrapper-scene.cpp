@@ -1,9 +1,9 @@
-#include "sc-obs-wrapper.h"
+#include "engine/sc-obs-wrapper.h"
 
-#include "macos-helpers.h"
-#include "obs-cursor-effects-source.h"
-#include "obs-source-ids.h"
-#include "sc-logger.h"
+#include "platform/macos-helpers.h"
+#include "platform/obs-cursor-effects-source.h"
+#include "platform/obs-source-ids.h"
+#include "foundation/sc-logger.h"
 
 namespace {
 

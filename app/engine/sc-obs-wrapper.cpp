@@ -1,8 +1,8 @@
-#include "sc-obs-wrapper.h"
+#include "engine/sc-obs-wrapper.h"
 
-#include "obs-platform.h"
-#include "obs-source-ids.h"
-#include "sc-logger.h"
+#include "platform/obs-platform.h"
+#include "platform/obs-source-ids.h"
+#include "foundation/sc-logger.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sc-desktop-capture-backend.h"
-#include "sc-format-tables.h"
-#include "sc-mouse-effect.h"
-#include "sc-recording-quality.h"
+#include "engine/sc-desktop-capture-backend.h"
+#include "foundation/sc-format-tables.h"
+#include "engine/sc-mouse-effect.h"
+#include "engine/sc-recording-quality.h"
 
 #include <QList>
 #include <QMutex>

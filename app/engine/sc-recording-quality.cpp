@@ -1,4 +1,4 @@
-#include "sc-recording-quality.h"
+#include "engine/sc-recording-quality.h"
 
 #include <algorithm>
 #include <cmath>

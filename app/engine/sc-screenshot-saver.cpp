@@ -1,4 +1,4 @@
-#include "sc-screenshot-saver.h"
+#include "engine/sc-screenshot-saver.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "sc-crash-handler-macos.h"
+#include "foundation/sc-crash-handler-macos.h"
 
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QDateTime>
 #include <QDir>

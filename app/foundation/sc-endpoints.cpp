@@ -1,6 +1,6 @@
-#include "sc-endpoints.h"
+#include "foundation/sc-endpoints.h"
 
-#include "sc-build-settings.h"
+#include "foundation/sc-build-settings.h"
 
 SCEndpoints SCEndpoints::fromBuildSettings()
 {

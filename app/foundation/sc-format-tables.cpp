@@ -1,4 +1,4 @@
-#include "sc-format-tables.h"
+#include "foundation/sc-format-tables.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "sc-google-analytics.h"
+#include "foundation/sc-google-analytics.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "sc-hotkeys.h"
+#include "foundation/sc-hotkeys.h"
 
 #include <QCoreApplication>
 #include <QSettings>

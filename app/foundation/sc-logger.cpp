@@ -1,4 +1,4 @@
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

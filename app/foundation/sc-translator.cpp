@@ -1,4 +1,4 @@
-#include "sc-translator.h"
+#include "foundation/sc-translator.h"
 
 #include <QCoreApplication>
 #include <QDebug>

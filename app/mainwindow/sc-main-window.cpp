@@ -1,7 +1,7 @@
-#include "sc-main-window.h"
+#include "mainwindow/sc-main-window.h"
 
-#include "sc-logger.h"
-#include "sc-translator.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-translator.h"
 
 SCMainWindow::SCMainWindow(QWidget* parent)
     : QMainWindow(parent)

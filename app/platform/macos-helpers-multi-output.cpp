@@ -1,6 +1,6 @@
-#include "macos-helpers-multi-output.h"
+#include "platform/macos-helpers-multi-output.h"
 
-#include "pulse-sink-table.h"
+#include "platform/pulse-sink-table.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "macos-helpers.h"
+#include "platform/macos-helpers.h"
 
-#include "x11-screens.h"
+#include "platform/x11-screens.h"
 
 #include <QApplication>
 #include <QScreen>

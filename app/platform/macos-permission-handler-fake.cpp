@@ -1,4 +1,4 @@
-#include "macos-permission-handler-fake.h"
+#include "platform/macos-permission-handler-fake.h"
 
 #include <QMutexLocker>
 

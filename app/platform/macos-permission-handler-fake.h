@@ -1,6 +1,6 @@
 #pragma once
 
-#include "macos-permission-handler.h"
+#include "platform/macos-permission-handler.h"
 
 #include <QMutex>
 #include <QStringList>

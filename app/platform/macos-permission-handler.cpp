@@ -1,6 +1,6 @@
-#include "macos-permission-handler.h"
+#include "platform/macos-permission-handler.h"
 
-#include "x11-permission-handler.h"
+#include "platform/x11-permission-handler.h"
 
 #include <atomic>
 

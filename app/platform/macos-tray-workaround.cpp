@@ -1,4 +1,4 @@
-#include "macos-tray-workaround.h"
+#include "platform/macos-tray-workaround.h"
 
 bool installMacTrayMenuWorkaround()
 {

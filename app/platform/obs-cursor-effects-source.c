@@ -1,4 +1,4 @@
-#include "obs-cursor-effects-source.h"
+#include "platform/obs-cursor-effects-source.h"
 
 #include <obs-module.h>
 #include <obs.h>

@@ -1,4 +1,4 @@
-#include "obs-platform.h"
+#include "platform/obs-platform.h"
 
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>

@@ -1,4 +1,4 @@
-#include "pulse-fake-sink-table.h"
+#include "platform/pulse-fake-sink-table.h"
 
 #include <pulse/def.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pulse-sink-table.h"
+#include "platform/pulse-sink-table.h"
 
 #include <QMutex>
 

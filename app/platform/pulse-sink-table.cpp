@@ -1,4 +1,4 @@
-#include "pulse-sink-table.h"
+#include "platform/pulse-sink-table.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

@@ -1,4 +1,4 @@
-#include "qhotkey-fake-backend.h"
+#include "platform/qhotkey-fake-backend.h"
 
 QHotkeyFakeBackend::QHotkeyFakeBackend()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qhotkey-backend.h"
+#include "platform/qhotkey-backend.h"
 
 #include <QKeySequence>
 #include <QList>

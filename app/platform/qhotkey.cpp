@@ -1,7 +1,7 @@
-#include "qhotkey.h"
+#include "platform/qhotkey.h"
 
-#include "qhotkey-backend.h"
-#include "x11-hotkeys.h"
+#include "platform/qhotkey-backend.h"
+#include "platform/x11-hotkeys.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "qwk-widget-window-agent.h"
+#include "platform/qwk-widget-window-agent.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

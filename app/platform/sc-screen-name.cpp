@@ -1,4 +1,4 @@
-#include "sc-screen-name.h"
+#include "platform/sc-screen-name.h"
 
 #include <QScreen>
 

@@ -1,4 +1,4 @@
-#include "x11-click-tap.h"
+#include "platform/x11-click-tap.h"
 
 #include <QSocketNotifier>
 #include <QtDebug>

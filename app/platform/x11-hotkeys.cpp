@@ -1,4 +1,4 @@
-#include "x11-hotkeys.h"
+#include "platform/x11-hotkeys.h"
 
 #include <QGuiApplication>
 #include <QPointer>

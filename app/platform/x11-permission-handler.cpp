@@ -1,6 +1,6 @@
-#include "x11-permission-handler.h"
+#include "platform/x11-permission-handler.h"
 
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "macos-permission-handler.h"
+#include "platform/macos-permission-handler.h"
 
 // Permissions on the X11 desktop, which asks no per-application consent: camera and microphone
 // are authorised; screen recording is granted while the program runs on a reachable X display

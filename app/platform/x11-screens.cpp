@@ -1,4 +1,4 @@
-#include "x11-screens.h"
+#include "platform/x11-screens.h"
 
 #include <QGuiApplication>
 

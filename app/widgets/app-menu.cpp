@@ -1,4 +1,4 @@
-#include "app-menu.h"
+#include "widgets/app-menu.h"
 
 #include <QFile>
 #include <QGraphicsDropShadowEffect>

@@ -1,4 +1,4 @@
-#include "sc-helpers.h"
+#include "widgets/sc-helpers.h"
 
 #include <QHBoxLayout>
 #include <QWidget>

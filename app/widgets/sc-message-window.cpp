@@ -1,6 +1,6 @@
-#include "sc-message-window.h"
+#include "widgets/sc-message-window.h"
 
-#include "qwk-widget-window-agent.h"
+#include "platform/qwk-widget-window-agent.h"
 
 #include <QFile>
 #include <QGuiApplication>

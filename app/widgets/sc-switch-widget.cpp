@@ -1,4 +1,4 @@
-#include "sc-switch-widget.h"
+#include "widgets/sc-switch-widget.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>

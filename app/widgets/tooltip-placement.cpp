@@ -1,4 +1,4 @@
-#include "tooltip-placement.h"
+#include "widgets/tooltip-placement.h"
 
 #include <QApplication>
 #include <QCursor>

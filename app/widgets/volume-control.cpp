@@ -1,4 +1,4 @@
-#include "volume-control.h"
+#include "widgets/volume-control.h"
 
 #include <QMutexLocker>
 #include <QPainter>

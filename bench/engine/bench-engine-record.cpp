@@ -1,8 +1,8 @@
 // Records the screen with Zentravo's engine (MP4, quality "high", 30 fps, full screen) for the
 // given number of seconds and prints what the recording cost. Run by run-engine-bench.
 //     bench-engine-record <output path without extension> <seconds>
-#include "sc-logger.h"
-#include "sc-obs-wrapper.h"
+#include "foundation/sc-logger.h"
+#include "engine/sc-obs-wrapper.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "sc-google-analytics.h"
+#include "foundation/sc-google-analytics.h"
 #include "sc-test-env.h"
 
 #include <QElapsedTimer>

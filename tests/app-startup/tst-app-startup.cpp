@@ -1,6 +1,6 @@
 // The real program under Xvfb and openbox: start-up, log, single instance, crash logs, language choice.
 
-#include "sc-settings-format.h"
+#include "foundation/sc-settings-format.h"
 #include "sc-test-env.h"
 
 #include <QDir>

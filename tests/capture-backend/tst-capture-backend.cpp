@@ -1,7 +1,7 @@
 // The desktop-capture backend choice: display capture unless a virtual display is asked for and available.
 
-#include "sc-desktop-capture-backend.h"
-#include "sc-logger.h"
+#include "engine/sc-desktop-capture-backend.h"
+#include "foundation/sc-logger.h"
 #include "sc-test-env.h"
 
 #include <QSettings>

@@ -1,5 +1,5 @@
 // Installs the crash handler, then dies the way its argument says.
-#include "sc-crash-handler-macos.h"
+#include "foundation/sc-crash-handler-macos.h"
 
 #include <QCoreApplication>
 

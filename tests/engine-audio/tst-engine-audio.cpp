@@ -1,5 +1,5 @@
 #include "sc-engine-fixture.h"
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 #include "sc-test-env.h"
 
 #include <QDir>

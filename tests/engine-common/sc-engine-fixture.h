@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sc-obs-wrapper.h"
+#include "engine/sc-obs-wrapper.h"
 #include "sc-test-env.h"
 
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "macos-helpers.h"
-#include "obs-platform.h"
-#include "obs-source-ids.h"
+#include "platform/macos-helpers.h"
+#include "platform/obs-platform.h"
+#include "platform/obs-source-ids.h"
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 

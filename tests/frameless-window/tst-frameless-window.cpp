@@ -1,7 +1,7 @@
 // Frameless windows on a real X display: title-bar moves, clickable title-bar controls and the
 // window buttons the agent adds.
 
-#include "qwk-widget-window-agent.h"
+#include "platform/qwk-widget-window-agent.h"
 #include "sc-test-env.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "sc-hotkeys.h"
+#include "foundation/sc-hotkeys.h"
 
 #include <QSettings>
 #include <QTest>

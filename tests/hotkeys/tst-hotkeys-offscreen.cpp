@@ -1,7 +1,7 @@
 // Hotkeys where no X11 desktop runs: nothing can be grabbed, and the fake desktop still works.
 
-#include "qhotkey-fake-backend.h"
-#include "qhotkey.h"
+#include "platform/qhotkey-fake-backend.h"
+#include "platform/qhotkey.h"
 
 #include <QSignalSpy>
 #include <QTest>

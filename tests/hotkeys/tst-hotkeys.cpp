@@ -1,7 +1,7 @@
 // Global hotkeys on a real X server, pressed with xdotool; the fake desktop for later window tests.
 
-#include "qhotkey-fake-backend.h"
-#include "qhotkey.h"
+#include "platform/qhotkey-fake-backend.h"
+#include "platform/qhotkey.h"
 #include "sc-test-env.h"
 
 #include <QAbstractNativeEventFilter>

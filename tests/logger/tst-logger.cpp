@@ -1,4 +1,4 @@
-#include "sc-logger.h"
+#include "foundation/sc-logger.h"
 #include "sc-test-env.h"
 
 #include <QCoreApplication>

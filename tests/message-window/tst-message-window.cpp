@@ -1,7 +1,7 @@
 // The program's message window: its widget tree and style, the button row, the static calls
 // answered through the test responder, and real modal runs driven by xdotool under Xvfb.
 
-#include "sc-message-window.h"
+#include "widgets/sc-message-window.h"
 #include "sc-test-env.h"
 
 #include <QApplication>

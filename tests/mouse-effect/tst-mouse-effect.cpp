@@ -1,6 +1,6 @@
 // The cursor-effect model: defaults, persistence, colour parsing and the capture source's numbers.
 
-#include "sc-mouse-effect.h"
+#include "engine/sc-mouse-effect.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

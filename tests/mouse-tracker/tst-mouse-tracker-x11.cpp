@@ -1,9 +1,9 @@
 // The mouse tracker on Xvfb with the real X11 click tap, driven by xdotool.
 
-#include "sc-logger.h"
-#include "sc-mouse-tracker.h"
+#include "foundation/sc-logger.h"
+#include "engine/sc-mouse-tracker.h"
 #include "sc-test-env.h"
-#include "x11-click-tap.h"
+#include "platform/x11-click-tap.h"
 
 #include <QDir>
 #include <QFile>

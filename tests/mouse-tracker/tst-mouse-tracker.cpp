@@ -2,8 +2,8 @@
 // filtering and scaling, the poll, the tap's lifetime and the mouse-tracking file.
 
 #include "fake-click-tap.h"
-#include "sc-logger.h"
-#include "sc-mouse-tracker.h"
+#include "foundation/sc-logger.h"
+#include "engine/sc-mouse-tracker.h"
 #include "sc-test-env.h"
 
 #include <QCursor>

@@ -1,5 +1,5 @@
-#include "macos-helpers-multi-output.h"
-#include "pulse-fake-sink-table.h"
+#include "platform/macos-helpers-multi-output.h"
+#include "platform/pulse-fake-sink-table.h"
 #include "sc-test-env.h"
 
 #include <pulse/def.h>

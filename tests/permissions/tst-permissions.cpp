@@ -1,8 +1,8 @@
 // Permission answers of this desktop, and the fake the permission flows are tested with.
 
-#include "macos-permission-handler-fake.h"
-#include "macos-permission-handler.h"
-#include "sc-logger.h"
+#include "platform/macos-permission-handler-fake.h"
+#include "platform/macos-permission-handler.h"
+#include "foundation/sc-logger.h"
 #include "sc-test-env.h"
 
 #include <QFile>

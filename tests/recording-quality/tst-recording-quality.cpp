@@ -1,6 +1,6 @@
 // The recording-quality model: bitrates, encoder values and the setting texts.
 
-#include "sc-recording-quality.h"
+#include "engine/sc-recording-quality.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Screen identifiers on a real X server: the toolkit's screens and the screen capture's monitors agree.
 
-#include "macos-helpers.h"
+#include "platform/macos-helpers.h"
 #include "sc-test-env.h"
-#include "x11-screens.h"
+#include "platform/x11-screens.h"
 
 #include <QApplication>
 #include <QScreen>

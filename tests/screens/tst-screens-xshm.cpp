@@ -1,7 +1,7 @@
 // The display ids of getScreenDeviceId against the screen list of libobs's screen capture
 // ("xshm_input"): capture screen i has display number i + 1, whatever the monitor layout.
 
-#include "macos-helpers.h"
+#include "platform/macos-helpers.h"
 #include "sc-test-env.h"
 
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 // Screen identifiers, names, insets and the title-bar centring, on the offscreen platform with a
 // screen layout of our own (a named screen and one with a device-path name).
 
-#include "macos-helpers.h"
-#include "macos-tray-workaround.h"
-#include "sc-helpers.h"
-#include "sc-screen-name.h"
+#include "platform/macos-helpers.h"
+#include "platform/macos-tray-workaround.h"
+#include "widgets/sc-helpers.h"
+#include "platform/sc-screen-name.h"
 #include "sc-test-env.h"
-#include "x11-screens.h"
+#include "platform/x11-screens.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The screenshot saver under Xvfb: regions of the real screen written as PNG and JPG, naming,
 // folders, the clipboard and every failure path.
 
-#include "sc-screenshot-saver.h"
+#include "engine/sc-screenshot-saver.h"
 #include "sc-test-env.h"
 
 #include <QApplication>

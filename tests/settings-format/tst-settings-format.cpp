@@ -1,4 +1,4 @@
-#include "sc-settings-format.h"
+#include "foundation/sc-settings-format.h"
 
 #include <QFile>
 #include <QPoint>

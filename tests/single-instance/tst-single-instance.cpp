@@ -1,4 +1,4 @@
-#include "sc-single-instance.h"
+#include "foundation/sc-single-instance.h"
 #include "sc-test-env.h"
 
 #include <QFile>

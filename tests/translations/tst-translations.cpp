@@ -1,7 +1,7 @@
 // Every user-visible text of the program must have a well-formed line in all nine language files.
 
-#include "sc-format-tables.h"
-#include "sc-translator.h"
+#include "foundation/sc-format-tables.h"
+#include "foundation/sc-translator.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The switch and the styled menu on a real X display: what reaches the screen, a real mouse click,
 // and screenshots (left in the sandbox's screenshots folder) to look at.
 
-#include "app-menu.h"
-#include "sc-switch-widget.h"
+#include "widgets/app-menu.h"
+#include "widgets/sc-switch-widget.h"
 #include "sc-test-env.h"
-#include "tooltip-placement.h"
+#include "widgets/tooltip-placement.h"
 
 #include <QApplication>
 #include <QCursor>

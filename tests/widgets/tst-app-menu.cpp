@@ -1,4 +1,4 @@
-#include "app-menu.h"
+#include "widgets/app-menu.h"
 #include "sc-test-env.h"
 #include "widget-pixels.h"
 

@@ -1,4 +1,4 @@
-#include "combo-popup.h"
+#include "widgets/combo-popup.h"
 #include "sc-test-env.h"
 #include "widget-pixels.h"
 

@@ -1,4 +1,4 @@
-#include "sc-switch-widget.h"
+#include "widgets/sc-switch-widget.h"
 #include "sc-test-env.h"
 #include "widget-pixels.h"
 

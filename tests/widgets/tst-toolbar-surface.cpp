@@ -1,4 +1,4 @@
-#include "toolbar-surface.h"
+#include "widgets/toolbar-surface.h"
 #include "widget-pixels.h"
 
 #include <QHBoxLayout>

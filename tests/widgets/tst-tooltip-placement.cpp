@@ -1,5 +1,5 @@
 #include "sc-test-env.h"
-#include "tooltip-placement.h"
+#include "widgets/tooltip-placement.h"
 #include "widget-pixels.h"
 
 #include <QApplication>

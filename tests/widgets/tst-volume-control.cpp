@@ -1,5 +1,5 @@
 #include "sc-test-env.h"
-#include "volume-control.h"
+#include "widgets/volume-control.h"
 #include "widget-pixels.h"
 
 #include <QTest>
