@@ -23,6 +23,18 @@ QString PulseFakeSinkTable::defaultSink()
     return reachable ? defaultName : QString();
 }
 
+QString PulseFakeSinkTable::serverName()
+{
+    QMutexLocker lock(&mutex);
+    return reachable ? server : QString();
+}
+
+void PulseFakeSinkTable::setServerName(const QString& name)
+{
+    QMutexLocker lock(&mutex);
+    server = name;
+}
+
 int PulseFakeSinkTable::takeFailure()
 {
     if (!reachable)

@@ -11,6 +11,7 @@ public:
 
     QList<PulseSink> sinks() override;
     QString defaultSink() override;
+    QString serverName() override;
     int setDefaultSink(const QString& name) override;
     int createNullSink(const QString& name, const QString& description) override;
     int createCombineSink(const QString& name, const QString& description, const QStringList& members) override;
@@ -20,6 +21,8 @@ public:
     void failNextChange(int error);
     // The server is gone: lists are empty and every change fails.
     void setReachable(bool reachable);
+    // The name serverName() answers while reachable ("pulseaudio" unless set).
+    void setServerName(const QString& name);
     int changeCount() const;
 
 private:
@@ -28,6 +31,7 @@ private:
     mutable QMutex mutex;
     QList<PulseSink> table;
     QString defaultName;
+    QString server = QStringLiteral("pulseaudio");
     int pendingFailure = 0;
     bool reachable = true;
     int changes = 0;

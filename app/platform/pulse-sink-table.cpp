@@ -152,6 +152,20 @@ public:
         return name;
     }
 
+    QString serverName() override
+    {
+        PulseSession session;
+        if (!session.isReady())
+            return {};
+        QString name;
+        auto onServer = [](pa_context*, const pa_server_info* info, void* userdata) {
+            if (info && info->server_name)
+                *static_cast<QString*>(userdata) = QString::fromUtf8(info->server_name);
+        };
+        session.wait(pa_context_get_server_info(session.ctx(), onServer, &name));
+        return name;
+    }
+
     int setDefaultSink(const QString& name) override
     {
         PulseSession session;

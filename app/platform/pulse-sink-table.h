@@ -23,6 +23,9 @@ public:
     virtual QList<PulseSink> sinks() = 0;
     // Name of the default sink; empty when it cannot be read.
     virtual QString defaultSink() = 0;
+    // The server's own name ("pulseaudio", or "PulseAudio (on PipeWire 1.0.5)" for PipeWire's pulse
+    // server); empty when the server cannot be reached.
+    virtual QString serverName() = 0;
     virtual int setDefaultSink(const QString& name) = 0;
     // A sink that discards what it gets and offers it on its monitor source.
     virtual int createNullSink(const QString& name, const QString& description) = 0;

@@ -32,3 +32,16 @@ void Helpers::centerTitleWidgetForMacOS(QHBoxLayout* layout)
     layout->addStretch(2);
     layout->addWidget(menu);
 }
+
+void Helpers::keepOnlyTitle(QWidget* titleBar, QWidget* title)
+{
+    title->setParent(nullptr);
+    delete titleBar->layout();
+    for (QWidget* child : titleBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->deleteLater();
+    auto* layout = new QHBoxLayout(titleBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(title);
+    layout->addStretch();
+}
