@@ -27,8 +27,9 @@ SCScheduleWindow::SCScheduleWindow(QWidget* parent, Clock clock)
     ui->setupUi(this);
     auto* agent = new QWK::WidgetWindowAgent(this);
     agent->setup(this);
-    agent->setTitleBar(ui->titleWidget);
+    // The bar loses its form children first: the agent's own window buttons go into it after.
     Helpers::keepOnlyTitle(ui->titleWidget, ui->scheduleLabel);
+    agent->setTitleBar(ui->titleWidget);
     setWindowTitle(tr("Schedule"));
 
     // An edit at its minimum shows the placeholder; both start there.
