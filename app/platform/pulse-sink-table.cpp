@@ -138,33 +138,9 @@ public:
         return session.isReady() && readSinks(session, records) ? toSinks(session, records) : QList<PulseSink>();
     }
 
-    QString defaultSink() override
-    {
-        PulseSession session;
-        if (!session.isReady())
-            return {};
-        QString name;
-        auto onServer = [](pa_context*, const pa_server_info* info, void* userdata) {
-            if (info && info->default_sink_name)
-                *static_cast<QString*>(userdata) = QString::fromUtf8(info->default_sink_name);
-        };
-        session.wait(pa_context_get_server_info(session.ctx(), onServer, &name));
-        return name;
-    }
+    QString defaultSink() override { return serverInfoText(&pa_server_info::default_sink_name); }
 
-    QString serverName() override
-    {
-        PulseSession session;
-        if (!session.isReady())
-            return {};
-        QString name;
-        auto onServer = [](pa_context*, const pa_server_info* info, void* userdata) {
-            if (info && info->server_name)
-                *static_cast<QString*>(userdata) = QString::fromUtf8(info->server_name);
-        };
-        session.wait(pa_context_get_server_info(session.ctx(), onServer, &name));
-        return name;
-    }
+    QString serverName() override { return serverInfoText(&pa_server_info::server_name); }
 
     int setDefaultSink(const QString& name) override
     {
@@ -263,6 +239,25 @@ private:
             result.append(sink);
         }
         return result;
+    }
+
+    // One text field of the server's information; empty when the server cannot be reached.
+    static QString serverInfoText(const char* pa_server_info::*field)
+    {
+        PulseSession session;
+        if (!session.isReady())
+            return {};
+        struct Request {
+            const char* pa_server_info::*field;
+            QString text;
+        } request { field, {} };
+        auto onServer = [](pa_context*, const pa_server_info* info, void* userdata) {
+            auto* request = static_cast<Request*>(userdata);
+            if (info && info->*(request->field))
+                request->text = QString::fromUtf8(info->*(request->field));
+        };
+        session.wait(pa_context_get_server_info(session.ctx(), onServer, &request));
+        return request.text;
     }
 };
 
