@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 
+#include <functional>
+
 namespace {
 
 const char* const kFilterProperty = "currentFilter";
@@ -115,24 +117,19 @@ bool SCFileManager::eventFilter(QObject* watched, QEvent* event)
     const QString cameraFile = cameraFilePath(path);
     const FileItemDelegate::Areas area
         = FileItemDelegate::areas(listView->visualRect(index), QFileInfo::exists(cameraFile));
-    if (area.edit.contains(position)) {
-        if (!path.isEmpty())
-            openInEditor(path);
-        return true;
-    }
-    if (area.folder.contains(position)) {
-        if (!path.isEmpty())
-            showInFolder(path);
-        return true;
-    }
-    if (area.camera.contains(position)) {
-        showInFolder(cameraFile);
-        return true;
-    }
-    if (area.remove.contains(position)) {
-        if (!path.isEmpty())
-            deleteEntryAfterConfirmation(path);
-        return true;
+    // A press on an icon is consumed, also when a row without a path has nothing to do.
+    const std::pair<QRect, std::function<void()>> actions[] = {
+        { area.edit, [&] { openInEditor(path); } },
+        { area.folder, [&] { showInFolder(path); } },
+        { area.camera, [&] { showInFolder(cameraFile); } },
+        { area.remove, [&] { deleteEntryAfterConfirmation(path); } },
+    };
+    for (const auto& [rect, action] : actions) {
+        if (rect.contains(position)) {
+            if (!path.isEmpty())
+                action();
+            return true;
+        }
     }
     return false;
 }

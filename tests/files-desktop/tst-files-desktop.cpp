@@ -120,6 +120,16 @@ class TestFilesDesktop : public QObject {
         return true;
     }
 
+    // Lists the files (the first one topmost) and shows the view.
+    void showRows(const QStringList& paths)
+    {
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+            manager->addFile(*it, QStringLiteral("video"));
+        manager->updateListView(view.get(), {});
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -163,11 +173,7 @@ private Q_SLOTS:
     {
         const QString recording = makeFile(QStringLiteral("Recording_2025_01_02_10-11-12.mp4"));
         writeFile(SCFileManager::cameraFilePath(recording), "camera");
-        manager->addFile(recording, QStringLiteral("video"));
-        manager->addFile(makeFile(QStringLiteral("Screenshot.png")), QStringLiteral("screenshot"));
-        manager->updateListView(view.get(), {});
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        showRows({ makeFile(QStringLiteral("Screenshot.png")), recording });
 
         const QRect row(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(1, 0)).topLeft()),
             view->visualRect(view->model()->index(1, 0)).size());
@@ -196,10 +202,7 @@ private Q_SLOTS:
     void doubleClick_realPointer_opensTheFile()
     {
         const QString recording = makeFile(QStringLiteral("My Recording #1.mp4"));
-        manager->addFile(recording, QStringLiteral("video"));
-        manager->updateListView(view.get(), {});
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        showRows({ recording });
         clickAt(globalRect(0, [](const Areas& areas) { return areas.text; }).center(), 2);
         QCOMPARE(openedByOpener(), recording);
         QVERIFY(messages().isEmpty());
@@ -209,10 +212,7 @@ private Q_SLOTS:
     void folderIcon_withoutFileManager_opensTheFolder()
     {
         const QString recording = makeFile(QStringLiteral("Movies/a.mp4"));
-        manager->addFile(recording, QStringLiteral("video"));
-        manager->updateListView(view.get(), {});
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        showRows({ recording });
         clickAt(globalRect(0, [](const Areas& areas) { return areas.folder; }).center());
         QCOMPARE(openedByOpener(), QFileInfo(recording).absolutePath());
         QVERIFY(messages().isEmpty());
@@ -241,10 +241,7 @@ private Q_SLOTS:
         // A double quote and a backslash in a folder name reach the file manager intact.
         const QString recording = makeFile(QStringLiteral("say \"hi\"\\back/Recording.mp4"));
         writeFile(SCFileManager::cameraFilePath(recording), "camera");
-        manager->addFile(recording, QStringLiteral("video"));
-        manager->updateListView(view.get(), {});
-        view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        showRows({ recording });
         clickAt(camera ? globalRect(0, [](const Areas& areas) { return areas.camera; }).center()
                        : globalRect(0, [](const Areas& areas) { return areas.folder; }).center());
         const bool called = SCTestEnv::waitFor([&] { return !fileManager.shown.isEmpty(); }, 10000);

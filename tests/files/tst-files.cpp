@@ -122,6 +122,9 @@ private Q_SLOTS:
         QTest::newRow("two entries") << two << true << false << QStringList { "$EXISTS", "$EXISTS" } << QByteArray();
         QTest::newRow("no properties") << QByteArray(R"([{"filepath": "$EXISTS"}])") << true << false
                                        << QStringList { "$EXISTS" } << QByteArray();
+        QTest::newRow("extra members")
+            << QByteArray(R"([{"note": "kept", "filepath": "$EXISTS", "properties": {"type": "audio", "extra": 1}}])")
+            << true << false << QStringList { "$EXISTS" } << QByteArray();
         QTest::newRow("extra members, a vanished file")
             << QByteArray(R"([{"filepath": "$GONE", "properties": {"type": "video"}},)"
                           R"( {"note": "kept", "filepath": "$EXISTS", "properties": {"type": "audio", "extra": 1}}])")
@@ -183,7 +186,7 @@ private Q_SLOTS:
             // A save writes exactly the two members; keys inside "properties" stay.
             for (const QJsonValue& element : saved.array())
                 QCOMPARE(element.toObject().keys(), (QStringList { "filepath", "properties" }));
-            if (QTest::currentDataTag() == QByteArray("extra members, a vanished file"))
+            if (content.contains("\"extra\""))
                 QCOMPARE(saved.array().at(1).toObject().value("properties").toObject().value("extra").toInt(), 1);
         }
         if (broken) // the copy is left alone by every later save
