@@ -4,11 +4,13 @@
 // desktop opener without one.
 
 #include "../files/files-fixture.h"
+#include "files/sc-file-delete-box.h"
 #include "files/sc-file-item-delegate.h"
 #include "files/sc-file-manager.h"
 #include "sc-test-env.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -17,7 +19,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace FilesFixture;
@@ -72,6 +76,11 @@ void clickAt(const QPoint& global, int clicks = 1)
 QImage grabScreen(const QRect& area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+QPoint globalCentre(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
 }
 
 }
@@ -256,6 +265,42 @@ private Q_SLOTS:
             camera ? SCFileManager::cameraFilePath(recording) : recording);
         QVERIFY(!QFileInfo::exists(openerLog()));
         QVERIFY(messages().isEmpty());
+    }
+
+    // The real modal box: ticked and confirmed with the pointer, its Delete button red under it.
+    void deleteBox_realModalRun_confirmsWithThePointer()
+    {
+        SCFileDeleteBox box(QStringLiteral("Do you want to delete 2 files?"), QStringLiteral("Delete files from disk as well."),
+            manager->loadMessageBoxStyle());
+        bool hoveredRed = false;
+        QTimer poll;
+        QDeadlineTimer deadline(15000);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() != &box || !box.isVisible()) {
+                if (deadline.hasExpired())
+                    box.reject();
+                return;
+            }
+            poll.stop();
+            auto* remove = box.findChild<QPushButton*>(QStringLiteral("deleteButton"));
+            clickAt(globalCentre(box.checkBox()));
+            xdotool({ QStringLiteral("mousemove"), QString::number(globalCentre(remove).x()),
+                QString::number(globalCentre(remove).y()) });
+            hoveredRed = SCTestEnv::waitFor(
+                [&] {
+                    const QRect area(remove->mapToGlobal(QPoint(4, 4)), QSize(1, 1));
+                    return grabScreen(area).pixelColor(0, 0) == QColor(0x80, 0x00, 0x20);
+                },
+                5000);
+            const QString folder = SCTestEnv::sandbox() + QStringLiteral("/screenshots");
+            QDir().mkpath(folder);
+            grabScreen(box.frameGeometry()).save(folder + QStringLiteral("/delete-box.png"));
+            clickAt(globalCentre(remove));
+        });
+        poll.start(20);
+        QVERIFY(box.confirm());
+        QVERIFY(box.deleteFromDisk());
+        QVERIFY(hoveredRed);
     }
 };
 
