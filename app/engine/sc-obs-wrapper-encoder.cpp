@@ -172,7 +172,8 @@ bool OBSWrapper::configureH264Encoder(obs_data* settings, const QString& request
 bool OBSWrapper::createTextureEncodedOutput(obs_data* presetSettings, int width, int height, int fps,
     const QString& request)
 {
-    const TextureH264Encoder* row = findTextureH264Encoder(request);
+    // GPU texture encoders take libobs's rendered canvas, which the software frame path bypasses.
+    const TextureH264Encoder* row = framePath ? nullptr : findTextureH264Encoder(request);
     if (!row)
         return false;
     const QLatin1String provider(row->provider);

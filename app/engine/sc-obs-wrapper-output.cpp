@@ -257,7 +257,7 @@ void OBSWrapper::setupFFmpeg(const QString& path, int width, int height, int fps
         usingHardwareEncoder = configureH264Encoder(preset, encoderRequest);
 
     obs_output_set_mixers(output, mixers);
-    obs_output_set_media(output, obs_get_video(), obs_get_audio());
+    obs_output_set_media(output, recordingVideo(), obs_get_audio());
     obs_output_update(output, preset);
     SCLogger::instance()->info(QStringLiteral("[encoder] CPU-visible raw-frame FFmpeg output active"));
     qDebug() << "Raw FFmpeg setup completed";

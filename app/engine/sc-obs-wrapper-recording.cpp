@@ -164,7 +164,7 @@ void OBSWrapper::retryRecordingWithSoftwareEncoder()
     usingHardwareEncoder = false;
     usingTexturePath = false;
     obs_output_set_mixers(output, mixers);
-    obs_output_set_media(output, obs_get_video(), obs_get_audio());
+    obs_output_set_media(output, recordingVideo(), obs_get_audio());
     obs_output_update(output, outputSettings);
     if (obs_output_start(output)) {
         SCLogger::instance()->info(QStringLiteral("[encoder] Recording restarted with software x264"));

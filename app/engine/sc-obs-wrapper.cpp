@@ -1,5 +1,6 @@
 #include "engine/sc-obs-wrapper.h"
 
+#include "engine/sc-software-frame-path.h"
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
 #include "foundation/sc-logger.h"
@@ -109,6 +110,8 @@ bool OBSWrapper::initOBSVideo(int width, int height, int fps)
         qCritical() << "obs reset video failed with: " << result;
         return false;
     }
+    if (!framePath && SCSoftwareFramePath::chosen())
+        framePath = std::make_unique<SCSoftwareFramePath>();
     return true;
 }
 

@@ -17,8 +17,10 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class OBSWrapper;
+class SCSoftwareFramePath;
 
 using OBSFader = OBSPtr<obs_fader_t*, obs_fader_destroy>;
 using OBSVolmeter = OBSPtr<obs_volmeter_t*, obs_volmeter_destroy>;
@@ -170,6 +172,9 @@ Q_SIGNALS:
     void recordStatusChanged(int recordingStatus);
 
 protected:
+    // The pictures made on the CPU where the renderer is a software one; null on the GPU path.
+    // First, so it goes last: outputs that record from its video are gone by then.
+    std::unique_ptr<SCSoftwareFramePath> framePath;
     OBSSource microphoneSource;
     OBSSource playerSource;
     OBSSource captureSource;
@@ -211,6 +216,9 @@ protected:
     SCAudioLevels playerLevelsGui;
 
 private:
+    // The video the recording's encoders and outputs take: the software frame path's when it can
+    // record the capture source (libobs's own canvas then stops drawing the capture), else libobs's.
+    video_t* recordingVideo();
     // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
     void applySoftwareEncoder(obs_data* settings);
     // Connects the current output's "stop" signal to outputStopedCallback.

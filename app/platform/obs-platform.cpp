@@ -1,5 +1,6 @@
 #include "platform/obs-platform.h"
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <obs-nix-platform.h>
 #include <obs.h>
@@ -17,6 +18,15 @@ bool prepare()
     obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
     obs_set_nix_platform_display(display);
     return true;
+}
+
+QString rendererName()
+{
+    // libobs's graphics context is current on this thread between enter and leave.
+    obs_enter_graphics();
+    const auto* name = obs_initialized() ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : nullptr;
+    obs_leave_graphics();
+    return QString::fromUtf8(name ? name : "");
 }
 
 const QStringList& allowedModules()

@@ -14,6 +14,10 @@ inline constexpr const char* kGraphicsModule = "libobs-opengl";
 // False when no X display can be reached.
 bool prepare();
 
+// The OpenGL renderer libobs draws with (GL_RENDERER, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"); empty
+// before libobs's video is started.
+QString rendererName();
+
 // The only modules the engine loads. Others are never opened: some abort outside their own host
 // application, some open network servers, some need hardware this program does not use.
 const QStringList& allowedModules();

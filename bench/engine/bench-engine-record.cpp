@@ -1,5 +1,6 @@
 // Records the screen with Zentravo's engine (MP4, quality "high", 30 fps, full screen) for the
-// given number of seconds and prints what the recording cost. Run by run-engine-bench.
+// given number of seconds and prints what the recording cost and how long the stop took. Run by
+// run-engine-bench; ZENTRAVO_FRAME_PATH picks the frame path.
 //     bench-engine-record <output path without extension> <seconds>
 #include "foundation/sc-logger.h"
 #include "engine/sc-obs-wrapper.h"
@@ -72,10 +73,12 @@ int main(int argc, char* argv[])
 
     engine.setupFFmpeg(path, screen.width(), screen.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
         QStringLiteral("auto"), 0);
+    // The video the recording takes: libobs's canvas or the software frame path's own.
+    video_t* video = obs_output_video(engine.output);
     const uint32_t laggedBefore = obs_get_lagged_frames();
     const uint32_t renderedBefore = obs_get_total_frames();
-    const uint32_t skippedBefore = video_output_get_skipped_frames(obs_get_video());
-    const uint32_t videoBefore = video_output_get_total_frames(obs_get_video());
+    const uint32_t skippedBefore = video_output_get_skipped_frames(video);
+    const uint32_t videoBefore = video_output_get_total_frames(video);
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -86,9 +89,12 @@ int main(int argc, char* argv[])
     const int droppedFrames = obs_output_get_frames_dropped(engine.output);
     const uint32_t lagged = obs_get_lagged_frames() - laggedBefore;
     const uint32_t rendered = obs_get_total_frames() - renderedBefore;
-    const uint32_t skipped = video_output_get_skipped_frames(obs_get_video()) - skippedBefore;
-    const uint32_t videoFrames = video_output_get_total_frames(obs_get_video()) - videoBefore;
+    const uint32_t skipped = video_output_get_skipped_frames(video) - skippedBefore;
+    const uint32_t videoFrames = video_output_get_total_frames(video) - videoBefore;
+    QElapsedTimer stopping;
+    stopping.start();
     const int stopped = engine.stopRecording(false);
+    const double stopSeconds = stopping.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpuBefore;
     const double elapsed = wall.elapsed() / 1000.0;
 
@@ -100,5 +106,6 @@ int main(int argc, char* argv[])
     std::printf("zentravo.render_lagged=%u/%u\n", lagged, rendered);
     std::printf("zentravo.encode_skipped=%u/%u\n", skipped, videoFrames);
     std::printf("zentravo.stop_result=%d\n", stopped);
+    std::printf("zentravo.stop_seconds=%.2f\n", stopSeconds);
     return stopped == 0 ? 0 : 1;
 }

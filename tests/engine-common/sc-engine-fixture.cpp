@@ -58,6 +58,11 @@ bool startEngine(OBSWrapper& engine, QString* logPath)
     return !target.isEmpty() && engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
 }
 
+bool onSoftwareFramePath()
+{
+    return qgetenv("ZENTRAVO_FRAME_PATH") == "software";
+}
+
 QString firstTarget(OBSWrapper& engine)
 {
     const QStringList targets = engine.getRecordTargets();

@@ -41,6 +41,9 @@ namespace SCEngineFixture {
 // scene and points it at the first screen. Once per process.
 bool startEngine(OBSWrapper& engine, QString* logPath);
 
+// True when the test runs on the software frame path (the <area>-software registration).
+bool onSoftwareFramePath();
+
 // The screen target the fixture recorded from.
 QString firstTarget(OBSWrapper& engine);
 

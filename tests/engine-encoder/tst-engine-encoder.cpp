@@ -279,6 +279,10 @@ void TestEngineEncoder::start_whenGpuTextureEncoderFails_restartsWithX264()
     SCStatusLog statuses(engine);
     const QString path = newPath(QStringLiteral("texture"));
     engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("amd"), 0);
+    if (onSoftwareFramePath()) {
+        QVERIFY(!engine.usingTexturePath);
+        QSKIP("texture encoders take libobs's rendered canvas, which the software frame path does not use");
+    }
     QVERIFY(engine.usingTexturePath);
     QVERIFY(readText(logPath).contains(QLatin1String("GPU texture path enabled")));
     const int restartsBefore = logCount(QStringLiteral("Recording restarted with software x264"));

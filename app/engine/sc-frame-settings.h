@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+
+struct obs_source;
+
+// What the software frame path draws, as the capture source's settings say it: the screen, the
+// crop, the cursor and the cursor effects (highlight circle and click rings, colours with their
+// alpha).
+struct SCFrameSettings {
+    int screen = 0;
+    // Physical pixels cut off each side of the screen.
+    QMargins crop;
+    bool showCursor = true;
+    bool highlight = false;
+    QColor highlightColor;
+    float highlightRadius = 0;
+    bool leftRings = false;
+    QColor leftColor;
+    bool rightRings = false;
+    QColor rightColor;
+    float ringMaxRadius = 0;
+    float ringThickness = 0;
+    int ringDurationMs = 0;
+
+    // Reads the source's settings and its crop filter (when enabled). GUI thread.
+    static SCFrameSettings fromSource(obs_source* source);
+    // "r, g, b, a" as fractions; anything else is transparent.
+    static QColor parseColor(const char* text);
+};

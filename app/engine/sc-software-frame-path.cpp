@@ -1,0 +1,223 @@
+#include "engine/sc-software-frame-path.h"
+
+#include "engine/sc-cursor-overlay.h"
+#include "platform/obs-platform.h"
+#include "platform/obs-source-ids.h"
+#include "platform/x11-frame-grabber.h"
+#include "foundation/sc-logger.h"
+
+#include <QImage>
+
+#include <libyuv/convert_from_argb.h>
+#include <libyuv/scale_argb.h>
+#include <media-io/video-frame.h>
+#include <util/platform.h>
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kOverride = "ZENTRAVO_FRAME_PATH";
+// Frames the video holds for slow encoders before it skips one.
+constexpr size_t kCachedFrames = 8;
+constexpr int kBytesPerPixel = 4;
+
+// Where a picture goes in the recording: the time of its first slot and how many slots it fills.
+struct Slot {
+    uint64_t timestamp = 0;
+    size_t count = 0;
+};
+
+}
+
+SCSoftwareFramePath::SCSoftwareFramePath() = default;
+
+SCSoftwareFramePath::~SCSoftwareFramePath()
+{
+    m_updateSignal.Disconnect();
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_video && !video_output_active(m_video))
+        video_output_close(m_video);
+}
+
+bool SCSoftwareFramePath::isSoftwareRenderer(const QString& rendererName)
+{
+    const QString name = rendererName.toLower();
+    return name.contains(QLatin1String("llvmpipe")) || name.contains(QLatin1String("softpipe"))
+        || name.contains(QLatin1String("swrast"));
+}
+
+bool SCSoftwareFramePath::chosen()
+{
+    const QByteArray forced = qgetenv(kOverride).trimmed().toLower();
+    if (forced == "software" || forced == "gpu") {
+        SCLogger::instance()->info(QStringLiteral("[frames] %1 frame path, as %2 asks")
+                                       .arg(QString::fromLatin1(forced), QString::fromLatin1(kOverride)));
+        return forced == "software";
+    }
+    const QString renderer = SCObsPlatform::rendererName();
+    const bool software = isSoftwareRenderer(renderer);
+    SCLogger::instance()->info(QStringLiteral("[frames] renderer %1: %2 frame path")
+                                   .arg(renderer, software ? QStringLiteral("software") : QStringLiteral("gpu")));
+    return software;
+}
+
+video_t* SCSoftwareFramePath::video() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_video;
+}
+
+void SCSoftwareFramePath::readSettings()
+{
+    const SCFrameSettings settings = SCFrameSettings::fromSource(m_source);
+    QMutexLocker lock(&m_mutex);
+    m_settings = settings;
+    ++m_settingsGeneration;
+}
+
+void SCSoftwareFramePath::sourceUpdated(void* data, calldata_t*)
+{
+    static_cast<SCSoftwareFramePath*>(data)->readSettings();
+}
+
+bool SCSoftwareFramePath::prepare(obs_source_t* captureSource)
+{
+    const char* id = captureSource ? obs_source_get_id(captureSource) : nullptr;
+    if (!id || qstrcmp(id, SCObsSourceIds::kWindowCapture) == 0)
+        return false;
+    if (!m_grabber) {
+        auto grabber = std::make_unique<X11FrameGrabber>();
+        if (!grabber->open())
+            return false;
+        m_grabber = std::move(grabber);
+    }
+    if (m_source != captureSource) {
+        m_updateSignal.Disconnect();
+        m_source = captureSource;
+        m_updateSignal.Connect(obs_source_get_signal_handler(captureSource), "update", sourceUpdated, this);
+    }
+    readSettings();
+    if (!openVideo())
+        return false;
+    if (!m_thread.joinable())
+        m_thread = std::thread(&SCSoftwareFramePath::run, this);
+    return true;
+}
+
+bool SCSoftwareFramePath::openVideo()
+{
+    obs_video_info canvas {};
+    if (!obs_get_video_info(&canvas))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (m_video) {
+        const video_output_info* info = video_output_get_info(m_video);
+        if (info->width == canvas.output_width && info->height == canvas.output_height
+            && info->fps_num == canvas.fps_num && info->fps_den == canvas.fps_den)
+            return true;
+        if (video_output_active(m_video)) {
+            // Something still records from it: it stays open, and the new recording takes a new one.
+            SCLogger::instance()->warning(QStringLiteral("[frames] the previous video is still in use; it stays open"));
+        } else {
+            video_output_close(m_video);
+        }
+        m_video = nullptr;
+    }
+    video_output_info info {};
+    info.name = "zentravo_frames";
+    info.format = VIDEO_FORMAT_NV12;
+    info.fps_num = canvas.fps_num;
+    info.fps_den = canvas.fps_den;
+    info.width = canvas.output_width;
+    info.height = canvas.output_height;
+    info.cache_size = kCachedFrames;
+    // libyuv's conversion: BT.601 coefficients, limited range.
+    info.colorspace = VIDEO_CS_601;
+    info.range = VIDEO_RANGE_PARTIAL;
+    if (video_output_open(&m_video, &info) != VIDEO_OUTPUT_SUCCESS) {
+        SCLogger::instance()->error(QStringLiteral("[frames] could not open the software frame path's video"));
+        m_video = nullptr;
+        return false;
+    }
+    SCLogger::instance()->info(QStringLiteral("[frames] software frame path: %1x%2 at %3/%4 fps")
+                                   .arg(info.width)
+                                   .arg(info.height)
+                                   .arg(info.fps_num)
+                                   .arg(info.fps_den));
+    return true;
+}
+
+void SCSoftwareFramePath::run()
+{
+    SCCursorOverlay overlay;
+    SCFrameSettings settings;
+    quint64 generation = 0;
+    QRect rect;
+    std::vector<uint8_t> scaled;
+    bool active = false;
+    uint64_t start = 0;
+    uint64_t delivered = 0; // time slots handed over since `start`
+    while (!m_stop) {
+        QMutexLocker lock(&m_mutex);
+        video_t* video = m_video;
+        if (!video || !video_output_active(video)) {
+            lock.unlock();
+            active = false;
+            os_sleep_ms(10);
+            continue;
+        }
+        const video_output_info* info = video_output_get_info(video);
+        const uint64_t interval = util_mul_div64(1000000000ull, info->fps_den, info->fps_num);
+        if (generation != m_settingsGeneration) {
+            settings = m_settings;
+            generation = m_settingsGeneration;
+            rect = m_grabber->screenGeometry(settings.screen).marginsRemoved(settings.crop);
+            rect &= QRect(QPoint(0, 0), m_grabber->rootSize());
+        }
+        lock.unlock();
+
+        if (!active) {
+            active = true;
+            start = os_gettime_ns();
+            delivered = 0;
+        }
+        os_sleepto_ns(start + delivered * interval);
+        const uint64_t now = os_gettime_ns();
+        // Slots missed while this thread was late repeat the picture, so the recording keeps its length.
+        Slot slot { start + delivered * interval, size_t((now - start) / interval + 1 - delivered) };
+        delivered += slot.count;
+        if (!m_grabber->grab(rect))
+            continue;
+
+        QImage picture(m_grabber->pixels(), rect.width(), rect.height(), m_grabber->stride(), QImage::Format_RGB32);
+        const X11FrameGrabber::Cursor& cursor = m_grabber->cursor();
+        for (X11FrameGrabber::Button button : m_grabber->takePresses())
+            overlay.addPress(button, QPointF(cursor.position - rect.topLeft()), now, settings);
+        overlay.paint(picture, rect.topLeft(), cursor, now, settings);
+
+        const uint8_t* source = picture.constBits();
+        int sourceStride = int(picture.bytesPerLine());
+        const int width = int(info->width);
+        const int height = int(info->height);
+        if (rect.size() != QSize(width, height)) {
+            scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
+            libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(), width * kBytesPerPixel,
+                width, height, libyuv::kFilterBilinear);
+            source = scaled.data();
+            sourceStride = width * kBytesPerPixel;
+        }
+
+        QMutexLocker deliver(&m_mutex);
+        if (m_video != video)
+            continue;
+        video_frame frame {};
+        if (!video_output_lock_frame(video, &frame, int(slot.count), slot.timestamp))
+            continue;
+        libyuv::ARGBToNV12(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
+            int(frame.linesize[1]), width, height);
+        video_output_unlock_frame(video);
+    }
+}

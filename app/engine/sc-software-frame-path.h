@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/sc-frame-settings.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <obs.hpp>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class X11FrameGrabber;
+
+// The recording's pictures made on the CPU, for machines whose OpenGL renderer is a software one:
+// a thread of its own grabs the screen through shared memory at the recording's rate, crops it,
+// paints the cursor and its effects, converts the picture to NV12 and hands it to a libobs video of
+// its own, which the recording's encoders and outputs take in place of libobs's rendered canvas.
+// Frames are grabbed only while an output or encoder is connected to that video.
+class SCSoftwareFramePath {
+public:
+    SCSoftwareFramePath();
+    // Stops the thread; closes the video unless something is still connected to it.
+    ~SCSoftwareFramePath();
+    SCSoftwareFramePath(const SCSoftwareFramePath&) = delete;
+    SCSoftwareFramePath& operator=(const SCSoftwareFramePath&) = delete;
+
+    // ZENTRAVO_FRAME_PATH=software or =gpu forces a path; otherwise the software path is chosen when
+    // libobs renders with one of Mesa's software rasterisers. Needs libobs's video started.
+    static bool chosen();
+    static bool isSoftwareRenderer(const QString& rendererName);
+
+    // Takes the screen, crop, cursor and effects from the capture source and opens the video at
+    // libobs's output size and rate (again, when those changed and nothing uses the old one). False
+    // when this path cannot record the source (a window capture) or the X screen cannot be read.
+    // GUI thread.
+    bool prepare(obs_source_t* captureSource);
+    // The video of the last successful prepare.
+    video_t* video() const;
+
+private:
+    void run();
+    bool openVideo();
+    void readSettings();
+    static void sourceUpdated(void* data, calldata_t* params);
+
+    std::unique_ptr<X11FrameGrabber> m_grabber;
+    // Guards the video and the settings between the GUI thread and the capture thread.
+    mutable QMutex m_mutex;
+    video_t* m_video = nullptr;
+    SCFrameSettings m_settings;
+    quint64 m_settingsGeneration = 0;
+    obs_source_t* m_source = nullptr;
+    OBSSignal m_updateSignal;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};

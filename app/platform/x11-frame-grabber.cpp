@@ -1,0 +1,241 @@
+#include "platform/x11-frame-grabber.h"
+
+#include "foundation/sc-logger.h"
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kBitsPerPixel = 32;
+
+template <typename Reply>
+struct FreeReply {
+    void operator()(Reply* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
+
+bool screenHas32BitPixels(const xcb_setup_t* setup, uint8_t depth)
+{
+    for (xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            return it.data->bits_per_pixel == kBitsPerPixel;
+    }
+    return false;
+}
+
+}
+
+X11FrameGrabber::X11FrameGrabber() = default;
+
+X11FrameGrabber::~X11FrameGrabber()
+{
+    releaseSegment();
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool X11FrameGrabber::open(const QByteArray& displayName)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        SCLogger::instance()->warning(QStringLiteral("[frames] no X display for the screen picture"));
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screen.rem; ++i)
+        xcb_screen_next(&screen);
+    m_root = screen.data->root;
+    m_rootSize = QSize(screen.data->width_in_pixels, screen.data->height_in_pixels);
+
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
+    if (!shm || !shm->present || !screenHas32BitPixels(setup, screen.data->root_depth)) {
+        SCLogger::instance()->warning(
+            QStringLiteral("[frames] the X screen offers no shared-memory picture of 32-bit pixels"));
+        return false;
+    }
+
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        ReplyPtr<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr));
+        m_xfixes = version && version->major_version >= 1;
+    }
+    if (!m_xfixes)
+        SCLogger::instance()->warning(QStringLiteral("[frames] no XFixes extension; the cursor is not drawn"));
+
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(m_connection, &xcb_input_id);
+    if (input && input->present) {
+        ReplyPtr<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+            m_connection, xcb_input_xi_query_version(m_connection, 2, 0), nullptr));
+        if (version && version->major_version >= 2) {
+            m_xinputOpcode = input->major_opcode;
+            struct {
+                xcb_input_event_mask_t head;
+                uint32_t mask;
+            } selection = { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS };
+            xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+        }
+    }
+    if (!m_xinputOpcode)
+        SCLogger::instance()->warning(QStringLiteral("[frames] no XInput 2 extension; click rings are off"));
+    xcb_flush(m_connection);
+    return true;
+}
+
+QRect X11FrameGrabber::screenGeometry(int screen)
+{
+    const QRect root(QPoint(0, 0), m_rootSize);
+    if (!m_connection)
+        return root;
+    ReplyPtr<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(m_connection, xcb_randr_get_monitors(m_connection, m_root, 1), nullptr));
+    if (!reply)
+        return root;
+    int index = 0;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it), ++index) {
+        if (index == screen)
+            return QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+    }
+    return root;
+}
+
+QSize X11FrameGrabber::rootSize() const
+{
+    return m_rootSize;
+}
+
+bool X11FrameGrabber::ensureSegment(size_t bytes)
+{
+    if (bytes <= m_capacity)
+        return true;
+    releaseSegment();
+    m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_shmId < 0)
+        return false;
+    void* memory = shmat(m_shmId, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        shmctl(m_shmId, IPC_RMID, nullptr);
+        m_shmId = -1;
+        return false;
+    }
+    m_memory = static_cast<uint8_t*>(memory);
+    m_segment = xcb_generate_id(m_connection);
+    ReplyPtr<xcb_generic_error_t> error(
+        xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, m_segment, m_shmId, 0)));
+    // Once the server holds it, the segment goes away with the last of us to detach.
+    shmctl(m_shmId, IPC_RMID, nullptr);
+    if (error) {
+        shmdt(m_memory);
+        m_memory = nullptr;
+        m_shmId = -1;
+        return false;
+    }
+    m_capacity = bytes;
+    return true;
+}
+
+void X11FrameGrabber::releaseSegment()
+{
+    if (!m_memory)
+        return;
+    xcb_shm_detach(m_connection, m_segment);
+    xcb_flush(m_connection);
+    shmdt(m_memory);
+    m_memory = nullptr;
+    m_shmId = -1;
+    m_capacity = 0;
+}
+
+bool X11FrameGrabber::grab(const QRect& rect)
+{
+    if (!m_connection || rect.isEmpty() || !QRect(QPoint(0, 0), m_rootSize).contains(rect))
+        return false;
+    const int stride = rect.width() * kBitsPerPixel / 8;
+    if (!ensureSegment(size_t(stride) * size_t(rect.height())))
+        return false;
+    ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(m_connection,
+        xcb_shm_get_image(m_connection, m_root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+            uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
+        nullptr));
+    if (!reply)
+        return false;
+    m_stride = stride;
+    return true;
+}
+
+uint8_t* X11FrameGrabber::pixels() const
+{
+    return m_memory;
+}
+
+int X11FrameGrabber::stride() const
+{
+    return m_stride;
+}
+
+const X11FrameGrabber::Cursor& X11FrameGrabber::cursor()
+{
+    m_cursor.known = false;
+    if (!m_connection)
+        return m_cursor;
+    if (!m_xfixes) {
+        ReplyPtr<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+        if (pointer) {
+            m_cursor.position = QPoint(pointer->root_x, pointer->root_y);
+            m_cursor.known = true;
+        }
+        return m_cursor;
+    }
+    ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> image(
+        xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+    if (!image)
+        return m_cursor;
+    m_cursor.known = true;
+    m_cursor.position = QPoint(image->x, image->y);
+    if (image->cursor_serial != m_cursorSerial || m_cursor.argb.empty()) {
+        m_cursorSerial = image->cursor_serial;
+        m_cursor.hotSpot = QPoint(image->xhot, image->yhot);
+        m_cursor.size = QSize(image->width, image->height);
+        const uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+        const int count = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
+        m_cursor.argb.assign(argb, argb + count);
+    }
+    return m_cursor;
+}
+
+QList<X11FrameGrabber::Button> X11FrameGrabber::takePresses()
+{
+    QList<Button> presses;
+    if (!m_connection)
+        return presses;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC && m_xinputOpcode
+            && generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+            const uint32_t button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
+            if (button == LeftButton || button == RightButton)
+                presses.append(Button(button));
+        }
+        std::free(event);
+    }
+    return presses;
+}

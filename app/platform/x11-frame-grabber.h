@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+// Pictures of the X screen, the cursor and the pointer's left and right presses, read on an X
+// connection of its own for a capture thread: every call runs on the thread that makes it. The
+// picture comes through shared memory (MIT-SHM), the cursor from XFixes, the presses from XInput2
+// raw events, so they are seen whatever window has the focus. Coordinates are root-window pixels.
+class X11FrameGrabber {
+public:
+    enum Button { LeftButton = 1, RightButton = 3 };
+
+    // The cursor's picture: premultiplied 32-bit ARGB, width x height, hot spot inside it.
+    struct Cursor {
+        QPoint position;
+        QPoint hotSpot;
+        QSize size;
+        std::vector<uint32_t> argb;
+        bool known = false;
+    };
+
+    X11FrameGrabber();
+    ~X11FrameGrabber();
+    X11FrameGrabber(const X11FrameGrabber&) = delete;
+    X11FrameGrabber& operator=(const X11FrameGrabber&) = delete;
+
+    // `displayName` empty: the DISPLAY of the environment. False, with a warning, without a display,
+    // without MIT-SHM or on a screen that is not 32 bits per pixel. Presses need XInput 2; without it
+    // there are none.
+    bool open(const QByteArray& displayName = QByteArray());
+
+    // The n-th RandR monitor (0-based), or the whole root window when there is no such monitor.
+    QRect screenGeometry(int screen);
+    QSize rootSize() const;
+
+    // Copies `rect` (inside the root window) into the picture; false when the server refused.
+    bool grab(const QRect& rect);
+    // The last picture: 32-bit pixels, blue first in memory (B, G, R, X), stride() bytes a line.
+    uint8_t* pixels() const;
+    int stride() const;
+
+    // The pointer's position and the cursor's picture; the picture is fetched again only when the
+    // cursor changed. `known` is false when the server did not answer.
+    const Cursor& cursor();
+
+    // Left and right presses since the last call, oldest first.
+    QList<Button> takePresses();
+
+private:
+    bool ensureSegment(size_t bytes);
+    void releaseSegment();
+
+    xcb_connection_t* m_connection = nullptr;
+    uint32_t m_root = 0;
+    QSize m_rootSize;
+    uint8_t m_xinputOpcode = 0;
+    bool m_xfixes = false;
+    uint32_t m_segment = 0;
+    int m_shmId = -1;
+    uint8_t* m_memory = nullptr;
+    size_t m_capacity = 0;
+    int m_stride = 0;
+    uint32_t m_cursorSerial = 0;
+    Cursor m_cursor;
+};
