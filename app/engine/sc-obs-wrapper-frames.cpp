@@ -7,10 +7,18 @@ video_t* OBSWrapper::recordingVideo()
     if (!framePath)
         return obs_get_video();
     const bool software = framePath->prepare(captureSource);
-    // While the CPU makes the pictures, libobs's canvas would only draw the same screen again.
-    if (scene && captureSource) {
-        if (obs_sceneitem_t* item = obs_scene_find_source(scene, obs_source_get_name(captureSource)))
-            obs_sceneitem_set_visible(item, !software);
-    }
+    showCaptureOnCanvas(!software);
+    if (software)
+        framePath->shrinkCanvas();
+    else
+        framePath->restoreCanvas();
     return software ? framePath->video() : obs_get_video();
+}
+
+void OBSWrapper::showCaptureOnCanvas(bool show)
+{
+    // Off the canvas's picture channel, the transition and its scene stop drawing into textures of
+    // the canvas's size on every frame, and the capture stops grabbing.
+    if (transition)
+        obs_set_output_source(0, show ? transition.Get() : nullptr);
 }

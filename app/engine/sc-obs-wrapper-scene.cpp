@@ -89,6 +89,7 @@ int OBSWrapper::addSceneSource(RECORD_TYPE type)
         SCLogger::instance()->info(
             QStringLiteral("[audio] Screen source excluded from audio mixes; system audio uses the dedicated source"));
         obs_scene_atomic_update(scene, AddSource, created);
+        showCaptureOnCanvas(!framePath);
         return 0;
     }
     return -3;

@@ -219,6 +219,9 @@ private:
     // The video the recording's encoders and outputs take: the software frame path's when it can
     // record the capture source (libobs's own canvas then stops drawing the capture), else libobs's.
     video_t* recordingVideo();
+    // While the CPU makes the pictures, libobs's canvas would only draw the same screen again: the
+    // capture scene leaves the canvas.
+    void showCaptureOnCanvas(bool show);
     // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
     void applySoftwareEncoder(obs_data* settings);
     // Connects the current output's "stop" signal to outputStopedCallback.

@@ -1,6 +1,7 @@
 #include "engine/sc-software-frame-path.h"
 
 #include "engine/sc-cursor-overlay.h"
+#include "engine/sc-nv12-conversion.h"
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
 #include "platform/x11-frame-grabber.h"
@@ -8,7 +9,6 @@
 
 #include <QImage>
 
-#include <libyuv/convert_from_argb.h>
 #include <libyuv/scale_argb.h>
 #include <media-io/video-frame.h>
 #include <util/platform.h>
@@ -21,6 +21,8 @@ constexpr const char* kOverride = "ZENTRAVO_FRAME_PATH";
 // Frames the video holds for slow encoders before it skips one.
 constexpr size_t kCachedFrames = 8;
 constexpr int kBytesPerPixel = 4;
+// Width and height of libobs's canvas while this path records.
+constexpr uint32_t kShrunkCanvasSize = 16;
 
 // Where a picture goes in the recording: the time of its first slot and how many slots it fills.
 struct Slot {
@@ -107,11 +109,46 @@ bool SCSoftwareFramePath::prepare(obs_source_t* captureSource)
     return true;
 }
 
+bool SCSoftwareFramePath::isShrunkCanvas(const obs_video_info& canvas) const
+{
+    return m_canvasShrunk && canvas.base_width == kShrunkCanvasSize && canvas.base_height == kShrunkCanvasSize
+        && canvas.output_width == kShrunkCanvasSize && canvas.output_height == kShrunkCanvasSize;
+}
+
+void SCSoftwareFramePath::shrinkCanvas()
+{
+    if (m_canvasShrunk || !m_canvas.output_width)
+        return;
+    obs_video_info shrunk = m_canvas;
+    shrunk.base_width = shrunk.output_width = kShrunkCanvasSize;
+    shrunk.base_height = shrunk.output_height = kShrunkCanvasSize;
+    const int result = obs_reset_video(&shrunk);
+    m_canvasShrunk = result == OBS_VIDEO_SUCCESS;
+    if (!m_canvasShrunk)
+        SCLogger::instance()->info(QStringLiteral("[frames] libobs's canvas keeps its size (%1)").arg(result));
+}
+
+void SCSoftwareFramePath::restoreCanvas()
+{
+    if (!m_canvasShrunk)
+        return;
+    const int result = obs_reset_video(&m_canvas);
+    m_canvasShrunk = result != OBS_VIDEO_SUCCESS;
+    if (m_canvasShrunk)
+        SCLogger::instance()->warning(QStringLiteral("[frames] libobs's canvas could not be restored (%1)").arg(result));
+}
+
 bool SCSoftwareFramePath::openVideo()
 {
     obs_video_info canvas {};
     if (!obs_get_video_info(&canvas))
         return false;
+    // A size set since the canvas shrank is the engine's new recording size.
+    if (!isShrunkCanvas(canvas)) {
+        m_canvas = canvas;
+        m_canvasShrunk = false;
+    }
+    canvas = m_canvas;
     QMutexLocker lock(&m_mutex);
     if (m_video) {
         const video_output_info* info = video_output_get_info(m_video);
@@ -134,8 +171,8 @@ bool SCSoftwareFramePath::openVideo()
     info.width = canvas.output_width;
     info.height = canvas.output_height;
     info.cache_size = kCachedFrames;
-    // libyuv's conversion: BT.601 coefficients, limited range.
-    info.colorspace = VIDEO_CS_601;
+    // The colours of libobs's own canvas; the file's colour tags follow them.
+    info.colorspace = VIDEO_CS_709;
     info.range = VIDEO_RANGE_PARTIAL;
     if (video_output_open(&m_video, &info) != VIDEO_OUTPUT_SUCCESS) {
         SCLogger::instance()->error(QStringLiteral("[frames] could not open the software frame path's video"));
@@ -216,7 +253,7 @@ void SCSoftwareFramePath::run()
         video_frame frame {};
         if (!video_output_lock_frame(video, &frame, int(slot.count), slot.timestamp))
             continue;
-        libyuv::ARGBToNV12(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
+        SCNv12Conversion::fromBgrx(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
             int(frame.linesize[1]), width, height);
         video_output_unlock_frame(video);
     }

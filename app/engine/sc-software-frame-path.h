@@ -15,8 +15,9 @@ class X11FrameGrabber;
 
 // The recording's pictures made on the CPU, for machines whose OpenGL renderer is a software one:
 // a thread of its own grabs the screen through shared memory at the recording's rate, crops it,
-// paints the cursor and its effects, converts the picture to NV12 and hands it to a libobs video of
-// its own, which the recording's encoders and outputs take in place of libobs's rendered canvas.
+// paints the cursor and its effects, converts the picture to NV12 (BT.709, as libobs records) and
+// hands it to a libobs video of its own, which the recording's encoders and outputs take in place
+// of libobs's rendered canvas.
 // Frames are grabbed only while an output or encoder is connected to that video.
 class SCSoftwareFramePath {
 public:
@@ -39,9 +40,16 @@ public:
     // The video of the last successful prepare.
     video_t* video() const;
 
+    // libobs's canvas draws nothing the recording uses while this path records: it shrinks to a few
+    // pixels, at the same rate, and is restored to the size it had for a recording on the GPU path.
+    // Refused by libobs while something records from the canvas. GUI thread.
+    void shrinkCanvas();
+    void restoreCanvas();
+
 private:
     void run();
     bool openVideo();
+    bool isShrunkCanvas(const obs_video_info& canvas) const;
     void readSettings();
     static void sourceUpdated(void* data, calldata_t* params);
 
@@ -49,6 +57,9 @@ private:
     // Guards the video and the settings between the GUI thread and the capture thread.
     mutable QMutex m_mutex;
     video_t* m_video = nullptr;
+    // The canvas as the engine set it up: the recording's size and rate.
+    obs_video_info m_canvas {};
+    bool m_canvasShrunk = false;
     SCFrameSettings m_settings;
     quint64 m_settingsGeneration = 0;
     obs_source_t* m_source = nullptr;

@@ -1,0 +1,211 @@
+#include "engine/sc-cursor-overlay.h"
+#include "engine/sc-frame-settings.h"
+#include "engine/sc-nv12-conversion.h"
+#include "engine/sc-software-frame-path.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Yuv {
+    int y, u, v;
+};
+
+// BT.709 in limited range, in floating point.
+Yuv reference(const QColor& c)
+{
+    const double r = c.red(), g = c.green(), b = c.blue();
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    return { int(std::lround(16 + y * 219.0 / 255.0)), int(std::lround(128 + (b - y) / 1.8556 * 224.0 / 255.0)),
+        int(std::lround(128 + (r - y) / 1.5748 * 224.0 / 255.0)) };
+}
+
+// A picture of 32-bit pixels in the X server's order, each pixel from `colorAt`.
+std::vector<uint8_t> picture(int width, int height, const std::function<QColor(int, int)>& colorAt)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = colorAt(x, y);
+            uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            p[0] = uint8_t(c.blue());
+            p[1] = uint8_t(c.green());
+            p[2] = uint8_t(c.red());
+            p[3] = 0;
+        }
+    }
+    return pixels;
+}
+
+SCFrameSettings effects()
+{
+    SCFrameSettings settings;
+    settings.showCursor = false;
+    settings.highlight = true;
+    settings.highlightColor = QColor(0, 255, 128, 77);
+    settings.highlightRadius = 15;
+    settings.leftRings = true;
+    settings.leftColor = QColor(0, 0, 255, 179);
+    settings.rightRings = false;
+    settings.rightColor = QColor(255, 0, 0, 179);
+    settings.ringMaxRadius = 50;
+    settings.ringThickness = 3;
+    settings.ringDurationMs = 500;
+    return settings;
+}
+
+constexpr uint64_t kMs = 1000000;
+
+}
+
+class TestFramePath : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void conversion_matchesBt709LimitedRange_data();
+    void conversion_matchesBt709LimitedRange();
+    void conversion_oddSize_takesChromaOfLastColumnAndRow();
+    void renderer_softwareRasterisersAreRecognised_data();
+    void renderer_softwareRasterisersAreRecognised();
+    void settings_parseColour_data();
+    void settings_parseColour();
+    void overlay_highlightAndRingFollowTheirGeometry();
+    void overlay_pressOfButtonWithRingsOff_drawsNothing();
+};
+
+void TestFramePath::conversion_matchesBt709LimitedRange_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("black") << QColor(0, 0, 0);
+    QTest::newRow("white") << QColor(255, 255, 255);
+    QTest::newRow("grey") << QColor(128, 128, 128);
+    QTest::newRow("red") << QColor(255, 0, 0);
+    QTest::newRow("green") << QColor(0, 255, 0);
+    QTest::newRow("blue") << QColor(0, 0, 255);
+    QTest::newRow("desktop blue") << QColor(48, 96, 192);
+    QTest::newRow("highlight") << QColor(0, 255, 128);
+}
+
+void TestFramePath::conversion_matchesBt709LimitedRange()
+{
+    QFETCH(QColor, color);
+    constexpr int kSize = 4;
+    const std::vector<uint8_t> pixels = picture(kSize, kSize, [&](int, int) { return color; });
+    std::vector<uint8_t> luma(kSize * kSize), chroma(kSize * kSize / 2);
+    SCNv12Conversion::fromBgrx(pixels.data(), kSize * 4, luma.data(), kSize, chroma.data(), kSize, kSize, kSize);
+    const Yuv expected = reference(color);
+    for (uint8_t y : luma)
+        QVERIFY2(qAbs(y - expected.y) <= 1, qPrintable(QStringLiteral("Y %1, expected %2").arg(y).arg(expected.y)));
+    for (int i = 0; i < kSize * kSize / 2; i += 2) {
+        QVERIFY2(qAbs(chroma[i] - expected.u) <= 1, qPrintable(QStringLiteral("U %1, expected %2").arg(chroma[i]).arg(expected.u)));
+        QVERIFY2(qAbs(chroma[i + 1] - expected.v) <= 1,
+            qPrintable(QStringLiteral("V %1, expected %2").arg(chroma[i + 1]).arg(expected.v)));
+    }
+}
+
+void TestFramePath::conversion_oddSize_takesChromaOfLastColumnAndRow()
+{
+    // 3x3: the last column is red, the last row blue (the corner too); the rest black.
+    constexpr int kSize = 3;
+    const std::vector<uint8_t> pixels = picture(kSize, kSize, [](int x, int y) {
+        return y == 2 ? QColor(Qt::blue) : x == 2 ? QColor(Qt::red) : QColor(Qt::black);
+    });
+    // NV12 of a 3x3 picture: chroma 2x2 pairs.
+    std::vector<uint8_t> luma(kSize * kSize, 0xEE), chroma(2 * 2 * 2, 0xEE);
+    SCNv12Conversion::fromBgrx(pixels.data(), kSize * 4, luma.data(), kSize, chroma.data(), 4, kSize, kSize);
+    QCOMPARE(int(luma[2]), reference(Qt::red).y);
+    QCOMPARE(int(luma[8]), reference(Qt::blue).y);
+    // Top right block: red alone; bottom left: blue alone; top left: black.
+    QVERIFY(qAbs(chroma[2] - reference(Qt::red).u) <= 1 && qAbs(chroma[3] - reference(Qt::red).v) <= 1);
+    QVERIFY(qAbs(chroma[4] - reference(Qt::blue).u) <= 1 && qAbs(chroma[5] - reference(Qt::blue).v) <= 1);
+    QCOMPARE(int(chroma[0]), 128);
+    QCOMPARE(int(chroma[1]), 128);
+}
+
+void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
+{
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+    QTest::newRow("softpipe") << "softpipe" << true;
+    QTest::newRow("swrast") << "Software Rasterizer (swrast)" << true;
+    QTest::newRow("a GPU") << "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)" << false;
+    QTest::newRow("unknown") << "" << false;
+}
+
+void TestFramePath::renderer_softwareRasterisersAreRecognised()
+{
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(SCSoftwareFramePath::isSoftwareRenderer(renderer), software);
+}
+
+void TestFramePath::settings_parseColour_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("the source's form") << "0.000, 1.000, 0.502, 0.300" << QColor::fromRgbF(0, 1, 0.502f, 0.3f);
+    QTest::newRow("out of range is clamped") << "2, -1, 0.5, 1" << QColor::fromRgbF(1, 0, 0.5f, 1);
+    QTest::newRow("three parts") << "1, 1, 1" << QColor(0, 0, 0, 0);
+    QTest::newRow("not a number") << "1, x, 1, 1" << QColor(0, 0, 0, 0);
+    QTest::newRow("empty") << "" << QColor(0, 0, 0, 0);
+}
+
+void TestFramePath::settings_parseColour()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    QCOMPARE(SCFrameSettings::parseColor(text.toUtf8().constData()).rgba(), color.rgba());
+}
+
+void TestFramePath::overlay_highlightAndRingFollowTheirGeometry()
+{
+    // A black picture whose top-left is (100, 100) on the screen, the cursor at (150, 140).
+    QImage image(120, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    X11FrameGrabber::Cursor cursor;
+    cursor.known = true;
+    cursor.position = QPoint(150, 140);
+    SCCursorOverlay overlay;
+    const SCFrameSettings settings = effects();
+    overlay.addPress(X11FrameGrabber::LeftButton, QPointF(50, 40), 0, settings);
+    // Half way through the ring's life: radius 25, alpha halved.
+    overlay.paint(image, QPoint(100, 100), cursor, 250 * kMs, settings);
+
+    const QColor inside = image.pixelColor(50 - 12, 40);
+    QVERIFY2(inside.green() > 60 && inside.red() < 10, qPrintable(inside.name()));
+    QCOMPARE(image.pixelColor(50 - 18, 40), QColor(Qt::black));
+    const QColor ring = image.pixelColor(50 + 25, 40);
+    QVERIFY2(ring.blue() > 40 && ring.blue() < 120 && ring.red() == 0, qPrintable(ring.name()));
+    QCOMPARE(image.pixelColor(50 + 30, 40), QColor(Qt::black));
+
+    // Once the ring's time is up it is gone.
+    image.fill(Qt::black);
+    SCFrameSettings noHighlight = settings;
+    noHighlight.highlight = false;
+    overlay.paint(image, QPoint(100, 100), cursor, 500 * kMs, noHighlight);
+    QCOMPARE(image.pixelColor(50 + 1, 40), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(50 + 25, 40), QColor(Qt::black));
+}
+
+void TestFramePath::overlay_pressOfButtonWithRingsOff_drawsNothing()
+{
+    QImage image(120, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    SCFrameSettings settings = effects();
+    settings.highlight = false;
+    X11FrameGrabber::Cursor cursor;
+    SCCursorOverlay overlay;
+    overlay.addPress(X11FrameGrabber::RightButton, QPointF(50, 40), 0, settings);
+    overlay.paint(image, QPoint(0, 0), cursor, 100 * kMs, settings);
+    QImage black(120, 100, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(image, black);
+}
+
+QTEST_MAIN(TestFramePath)
+#include "tst-frame-path.moc"
