@@ -224,7 +224,8 @@ void SCSoftwareFramePath::run()
         os_sleepto_ns(start + delivered * interval);
         const uint64_t now = os_gettime_ns();
         // Slots missed while this thread was late repeat the picture, so the recording keeps its length.
-        Slot slot { start + delivered * interval, size_t((now - start) / interval + 1 - delivered) };
+        const uint64_t due = (now - start) / interval + 1;
+        const Slot slot { start + delivered * interval, due > delivered ? size_t(due - delivered) : 1 };
         delivered += slot.count;
         if (!m_grabber->grab(rect))
             continue;

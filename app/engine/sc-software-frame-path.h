@@ -62,7 +62,8 @@ private:
     bool m_canvasShrunk = false;
     SCFrameSettings m_settings;
     quint64 m_settingsGeneration = 0;
-    obs_source_t* m_source = nullptr;
+    // Held while its update signal is connected.
+    OBSSource m_source;
     OBSSignal m_updateSignal;
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
