@@ -48,6 +48,7 @@ private Q_SLOTS:
     void record_withBothSoundSources_writesOneMixedTrack_data();
     void record_withBothSoundSources_writesOneMixedTrack();
     void record_audioOnlyWithoutSoundSource_isRefused();
+    void record_window_goesThroughLibobsCanvas_andScreenBackThroughItsPath();
 
 private:
     Recording record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds = 0);
@@ -344,6 +345,36 @@ void TestEngineVideo::record_audioOnlyWithoutSoundSource_isRefused()
     QVERIFY(!engine.isRecordingStart());
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".aac")));
     QVERIFY(readText(logPath).contains(QLatin1String("AAC records sound only")));
+}
+
+void TestEngineVideo::record_window_goesThroughLibobsCanvas_andScreenBackThroughItsPath()
+{
+    // The software frame path grabs screens only: a window recording takes libobs's canvas, at its
+    // full size, on both paths, and a screen recording after it takes the software path again.
+    const QString path = recordingsDir() + QStringLiteral("/window");
+    const auto setUp = [&] {
+        engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    };
+    setUp();
+    QCOMPARE(obs_output_video(engine.output) != obs_get_video(), onSoftwareFramePath());
+
+    QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
+    setUp();
+    QCOMPARE(obs_output_video(engine.output), obs_get_video());
+    obs_video_info canvas {};
+    QVERIFY(obs_get_video_info(&canvas));
+    QCOMPARE(QSize(int(canvas.base_width), int(canvas.base_height)), QSize(1920, 1080));
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(1000);
+    QCOMPARE(engine.stopRecording(false), 0);
+    QVERIFY(duration(probe(path + QStringLiteral(".mp4"))) > 0.5);
+
+    QCOMPARE(engine.addSceneSource(RECORD_TYPE_DISPLAY), 0);
+    engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
+    QVERIFY(engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0));
+    setUp();
+    QCOMPARE(obs_output_video(engine.output) != obs_get_video(), onSoftwareFramePath());
 }
 
 QTEST_MAIN(TestEngineVideo)
