@@ -2,6 +2,7 @@
 #include "foundation/sc-crash-handler-macos.h"
 #include "foundation/sc-logger.h"
 #include "mainwindow/sc-main-window.h"
+#include "mainwindow/sc-main-window-services.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-single-instance.h"
 #include "foundation/sc-translator.h"
@@ -79,7 +80,7 @@ int main(int argc, char* argv[])
     }
 
     logger->info(QStringLiteral("Creating main window..."));
-    SCMainWindow window;
+    SCMainWindow window(SCMainWindowServices::defaults());
     window.setTranslator(translator);
     QObject::connect(&guard, &SCSingleInstance::activationRequested, &window, &SCMainWindow::activateFromAnotherLaunch);
     window.show();
