@@ -2,7 +2,6 @@
 #include "foundation/sc-crash-handler-macos.h"
 #include "foundation/sc-logger.h"
 #include "mainwindow/sc-main-window.h"
-#include "mainwindow/sc-main-window-services.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-single-instance.h"
 #include "foundation/sc-translator.h"

@@ -80,6 +80,7 @@ public:
     using SCMainWindow::mouseTracker;
     using SCMainWindow::quitting;
     using SCMainWindow::recordingPaused;
+    using SCMainWindow::reviewPermissionsWindow;
     using SCMainWindow::trayIcon;
 
     OBSWrapper& engine() { return *obsWrapper; }

@@ -4,6 +4,7 @@
 #include "sc-main-window-fixture.h"
 
 #include "engine/sc-mouse-tracker.h"
+#include "foundation/sc-google-analytics.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-startup-notices.h"
 #include "foundation/sc-translator.h"
@@ -21,9 +22,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWindow>
 
@@ -64,6 +71,43 @@ QColor centreColour(QWidget* widget)
     const QImage image = widget->grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
+
+// A loopback HTTP server that keeps the body of each POST and answers 204.
+class BodyServer : public QObject {
+public:
+    QList<QByteArray> bodies;
+
+    BodyServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_pending[socket] += socket->readAll();
+                    const QByteArray& data = m_pending[socket];
+                    const qsizetype end = data.indexOf("\r\n\r\n");
+                    const auto length = QRegularExpression(QStringLiteral("(?i)content-length:\\s*(\\d+)"))
+                                            .match(QString::fromLatin1(data.left(end)))
+                                            .captured(1)
+                                            .toInt();
+                    if (end < 0 || data.size() < end + 4 + length)
+                        return;
+                    bodies << data.mid(end + 4, length);
+                    m_pending.remove(socket);
+                    socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
 
 // Opens URLs in place of the desktop.
 class UrlCatcher : public QObject {
@@ -427,6 +471,9 @@ private Q_SLOTS:
             for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
                 if (!button->text().isEmpty())
                     seen << button->text();
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    seen << label->text();
             return SCMessageWindow::StandardButton(answer);
         });
 
@@ -436,6 +483,9 @@ private Q_SLOTS:
         if (asked) {
             QVERIFY2(seen.contains(QStringLiteral("Stop and Quit")), qPrintable(seen.join(u'|')));
             QVERIFY(seen.contains(QStringLiteral("Keep Recording")));
+            QVERIFY(seen.contains(QStringLiteral("Quit Zentravo")));
+            QVERIFY(seen.contains(QStringLiteral(
+                "A recording is in progress.\nQuitting will stop it and save what has been captured so far.")));
         }
         QCOMPARE(window->quitting, quits);
         QCOMPARE(window->isVisible(), !quits);
@@ -492,6 +542,51 @@ private Q_SLOTS:
         QVERIFY(!window->isVisible());
         QVERIFY(!window->isRecording);
         QVERIFY(log.calls.contains(QStringLiteral("stopRecording")));
+    }
+
+    void aboutToQuit_stopsARecordingStillRunning()
+    {
+        auto window = makeWindow();
+        window->engine().startRecording();
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(window->quitting);
+        QVERIFY(!window->isRecording);
+        QCOMPARE(log.calls.count(QStringLiteral("stopRecording")), 1);
+    }
+
+    void destruction_childWindowsNoLongerReachTheWindow()
+    {
+        auto window = makeWindow();
+        // The review window is a child that goes down with the main window, after its form is gone.
+        auto* review = new QWidget(window.get());
+        window->reviewPermissionsWindow = review;
+        bool handlerRan = false;
+        QObject::connect(review, &QObject::destroyed, window.get(), [&handlerRan] { handlerRan = true; });
+
+        window.reset();
+
+        QVERIFY(!handlerRan);
+    }
+
+    void startupEvent_reportsVersionPlatformAndTime()
+    {
+        BodyServer server;
+        SCMainWindowServices services = fakeServices(log);
+        services.endpoints.analyticsEndpoint = server.base();
+        services.endpoints.analyticsMeasurementId = QStringLiteral("G-MAINWINDOW");
+        services.endpoints.analyticsApiSecret = QStringLiteral("secret");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        SCTestMainWindow window(std::move(services));
+        QVERIFY(SCTestEnv::waitFor([&] { return !server.bodies.isEmpty(); }, 10000));
+
+        const QJsonObject event = QJsonDocument::fromJson(server.bodies.first()).object()["events"].toArray().first().toObject();
+        QCOMPARE(event["name"].toString(), QStringLiteral("app_startup"));
+        const QJsonObject params = event["params"].toObject();
+        QCOMPARE(params["version"].toString(), QStringLiteral("4.5.0"));
+        QCOMPARE(params["platform"].toString(), SCGoogleAnalytics::platformName());
+        const QDateTime stamp = QDateTime::fromString(params["timestamp"].toString(), Qt::ISODate);
+        QVERIFY(stamp.isValid());
+        QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTime().addSecs(1));
     }
 
     void destruction_duringTrack_savesTrackIntoNewFolder()
