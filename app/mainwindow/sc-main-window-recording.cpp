@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -90,11 +89,8 @@ void SCMainWindow::updateRecordingStatus(int status)
     default:
         return;
     }
-    QLabel* dot = ui->recordingStatusDot;
-    dot->setProperty("state", dotState);
-    dot->style()->unpolish(dot);
-    dot->style()->polish(dot);
-    dot->update();
+    ui->recordingStatusDot->setProperty("state", dotState);
+    repolish(ui->recordingStatusDot);
 }
 
 // Stand-in until recording control lands: stops the engine's recording; the finished file is not yet

@@ -50,13 +50,6 @@ QList<std::pair<QString, QVariant>> startDefaults()
     };
 }
 
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
 }
 
 void SCMainWindow::setupDefaultSettings()
@@ -80,20 +73,19 @@ void SCMainWindow::setupDefaultSettings()
     }
 }
 
+void SCMainWindow::repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
 void SCMainWindow::initUIStatus()
 {
     setupScreenshotPage();
 
     ui->deleteFilesBtn->hide();
-    ui->deleteFilesBtn->setToolTip(tr("Delete Selected Files"));
-    ui->fileOrderBtn->setToolTip(tr("Reverse File Order"));
-    for (QWidget* button : { ui->openTypeFolderBtn, ui->openFolderBtn, ui->openScreenshotFileLocationBtn })
-        button->setToolTip(tr("Open Folder"));
-
-    ui->recordingTab->setToolTip(tr("Recording"));
-    ui->screenshotTab->setToolTip(tr("Screenshot"));
-    ui->fileTab->setToolTip(tr("Files"));
-    ui->phoneTab->setToolTip(tr("Phone Recording"));
+    applyToolTips();
 
     ui->screenNameLabel->show();
 

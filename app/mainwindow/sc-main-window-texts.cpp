@@ -16,15 +16,7 @@ void SCMainWindow::retranslateUi()
     updatePhoneCaptureHint();
     retranslatePhonePreview();
 
-    ui->captureRatioComboBox->setToolTip(tr("Select capture ratio"));
-    ui->deleteFilesBtn->setToolTip(tr("Delete Selected Files"));
-    ui->fileOrderBtn->setToolTip(tr("Reverse File Order"));
-    for (QWidget* button : { ui->openTypeFolderBtn, ui->openFolderBtn, ui->openScreenshotFileLocationBtn })
-        button->setToolTip(tr("Open Folder"));
-    ui->recordingTab->setToolTip(tr("Recording"));
-    ui->screenshotTab->setToolTip(tr("Screenshot"));
-    ui->fileTab->setToolTip(tr("Files"));
-    ui->phoneTab->setToolTip(tr("Phone Recording"));
+    applyToolTips();
 
     if (isRecording && !isPhoneCaptureEnabled()) {
         ui->recordingLabel->setText(tr("Stop Recording"));
@@ -34,6 +26,19 @@ void SCMainWindow::retranslateUi()
         ui->recordingLabel->setText(tr("Start Recording"));
         ui->recordingStatusLabel->setText(tr("Ready to record"));
     }
+}
+
+void SCMainWindow::applyToolTips()
+{
+    ui->captureRatioComboBox->setToolTip(tr("Select capture ratio"));
+    ui->deleteFilesBtn->setToolTip(tr("Delete Selected Files"));
+    ui->fileOrderBtn->setToolTip(tr("Reverse File Order"));
+    for (QWidget* button : { ui->openTypeFolderBtn, ui->openFolderBtn, ui->openScreenshotFileLocationBtn })
+        button->setToolTip(tr("Open Folder"));
+    ui->recordingTab->setToolTip(tr("Recording"));
+    ui->screenshotTab->setToolTip(tr("Screenshot"));
+    ui->fileTab->setToolTip(tr("Files"));
+    ui->phoneTab->setToolTip(tr("Phone Recording"));
 }
 
 void SCMainWindow::onLanguageChanged(const QString& language)

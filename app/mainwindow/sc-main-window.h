@@ -25,6 +25,7 @@ class QHotkey;
 class QLabel;
 class QMenu;
 class QAction;
+class QComboBox;
 class QTimer;
 class SCGoogleAnalytics;
 class SCMouseTracker;
@@ -111,7 +112,7 @@ protected:
     void setupScreenshotPage();
     void updateScreenshotPageTexts();
     void updateFileTable(const QString& type);
-    void setComboBoxByText(class QComboBox* combo, const QString& text);
+    void setComboBoxByText(QComboBox* combo, const QString& text);
     void updateOutputSummary();
 
     // Members, in the order of their construction.
@@ -198,6 +199,11 @@ protected:
     QWidget* screenshotRegionWindow = nullptr;
     bool cameraWantedAfterPermission = false;
     SCMouseTracker* mouseTracker = nullptr;
+
+    // Re-applies the style sheet to a widget after one of its dynamic properties changed.
+    static void repolish(QWidget* widget);
+    // The tooltips the code sets, in the current language.
+    void applyToolTips();
 
 private:
     // The window's screen, watched for density changes once the window has a native handle.
