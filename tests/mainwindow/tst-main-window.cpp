@@ -612,9 +612,19 @@ private Q_SLOTS:
         auto window = makeWindow();
         window->engine().startRecording();
         window->engine().pauseRecording();
+        child<QStackedWidget>(*window, "mainFunctionPages")->setCurrentWidget(child(*window, "filesPage"));
+        child<QAbstractButton>(*window, "fileTab")->setChecked(true);
+        child<QAbstractButton>(*window, "audioTab")->setChecked(true);
 
         window->initUIStatus();
         window->retranslateUi();
+
+        // The save returns to the recording page and the video files, and keeps the recording's state.
+        QCOMPARE(child<QStackedWidget>(*window, "mainFunctionPages")->currentWidget()->objectName(),
+            QStringLiteral("recordingPage"));
+        QVERIFY(child<QAbstractButton>(*window, "recordingTab")->isChecked());
+        QVERIFY(!child<QAbstractButton>(*window, "fileTab")->isChecked());
+        QVERIFY(child<QAbstractButton>(*window, "videoTab")->isChecked());
 
         auto* dot = child<QLabel>(*window, "recordingStatusDot");
         QCOMPARE(dot->property("state").toString(), QStringLiteral("paused"));
