@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     }
 
     logger->info(QStringLiteral("Creating main window..."));
-    SCMainWindow window;
+    SCMainWindow window(SCMainWindowServices::defaults());
     window.setTranslator(translator);
     QObject::connect(&guard, &SCSingleInstance::activationRequested, &window, &SCMainWindow::activateFromAnotherLaunch);
     window.show();
