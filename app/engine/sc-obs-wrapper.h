@@ -152,12 +152,16 @@ public:
 
     // ---- Recording start, pause and stop. ----
     // Emits 0 first. 0 when the output started or a software restart is scheduled, -1 on failure
-    // (then 2 was emitted). Some failures arrive later through the output's stop (status 2).
+    // (then 2 was emitted and recordingError() says why); an unwritable folder, a file name the
+    // folder cannot hold or a full disk is refused before libobs starts. Some failures arrive later
+    // through the output's stop (status 2). While recording, the free space of the recording's disk
+    // is watched; when only the room to finish the file is left, the recording stops (status 2).
     virtual int startRecording();
     // Toggles pause: 0 when done (emits 1 or 0), -1 when not recording or refused.
     virtual int pauseRecording();
-    // GUI thread; blocks until the output stopped or was abandoned (see StopWaits). Emits 2.
-    // 0 on a clean stop, -1 when the output had to be abandoned still active.
+    // GUI thread; blocks until the output stopped or was abandoned (see StopWaits). Emits 2, unless
+    // the recording already stopped by itself and reported its 2. 0 on a clean stop, -1 when the
+    // output had to be abandoned still active or the recording had stopped on an error.
     virtual int stopRecording(bool force);
     // Files the current recording set-up wrote or writes that exist on disk, first one first: a
     // restart after the output already wrote a file continues in a new file beside it.
