@@ -1,5 +1,6 @@
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-startup-notices.h"
+#include "sc-test-env.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +36,7 @@ class TestSettingsFormat : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
-        QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
-        SCSettingsFormat::install();
-    }
+    void initTestCase() { SCTestEnv::useProgramSettings(); }
 
     void init()
     {
