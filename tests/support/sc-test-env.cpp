@@ -1,5 +1,7 @@
 #include "sc-test-env.h"
 
+#include "foundation/sc-settings-format.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -47,6 +49,31 @@ QStringList& consoleMessages()
 void collectConsoleMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     consoleMessages() << message;
+}
+
+QString logFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+QString logText()
+{
+    QString text;
+    for (const QString& name : filesIn(logFolder(), QStringLiteral("screen-recorder_*.log")))
+        text += readText(logFolder() + u'/' + name);
+    return text;
+}
+
+void useProgramSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+    SCSettingsFormat::install();
 }
 
 int run(const QString& program, const QStringList& arguments, QString* output, int timeoutMs)
