@@ -1,11 +1,11 @@
-#include "widgets/combo-popup.h"
 #include "foundation/sc-crash-handler-macos.h"
 #include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-single-instance.h"
 #include "foundation/sc-translator.h"
+#include "mainwindow/sc-main-window.h"
 #include "platform/x11-display.h"
+#include "widgets/combo-popup.h"
 #include "widgets/tooltip-placement.h"
 
 #include <QApplication>
