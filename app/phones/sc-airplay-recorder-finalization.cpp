@@ -59,7 +59,8 @@ bool SCAirPlayRecorder::startFinalization(const QString& recordedFile)
 void SCAirPlayRecorder::readFinalizerOutput()
 {
     appendBounded(finalizerOutput, finalizerProcess.readAllStandardOutput());
-    appendBounded(probeErrors, finalizerProcess.readAllStandardError());
+    if (finalizerProcess.processChannelMode() == QProcess::SeparateChannels)
+        appendBounded(probeErrors, finalizerProcess.readAllStandardError());
 }
 
 void SCAirPlayRecorder::handleFinalizerFinished(int exitCode, QProcess::ExitStatus exitStatus)

@@ -55,8 +55,7 @@ SCAirPlayRecorder::SCAirPlayRecorder(QObject* parent, const QString& toolsFolder
     });
     connect(&connectionTimer, &QTimer::timeout, this, [this] {
         if (active && !recording)
-            fail(tr("No iPhone connected to Zentravo. Make sure the iPhone and this computer are on the same "
-                    "network, allow local network access, then choose Zentravo from Screen Mirroring."));
+            fail(tr("No iPhone connected to Zentravo. Make sure the iPhone and this computer are on the same network, allow local network access, then choose Zentravo from Screen Mirroring."));
     });
     connect(&stopGraceTimer, &QTimer::timeout, this, &SCAirPlayRecorder::handleStopGraceTimeout);
 }
@@ -110,8 +109,7 @@ bool SCAirPlayRecorder::start(const QString& outputPath, QString* error)
     if (!SCAirPlayReceiver::canRecord(receiver)) {
         logger()->warning(QStringLiteral("[airplay] Receiver %1 has no %2 option")
                               .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
-        return refuse(tr("The AirPlay receiver %1 cannot record: it has no %2 option. Install a version of it "
-                         "that records to MP4.")
+        return refuse(tr("The AirPlay receiver %1 cannot record: it has no %2 option. Install a version of it that records to MP4.")
                           .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
     }
 
