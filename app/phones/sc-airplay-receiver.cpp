@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
 constexpr int kHelpWaitMs = 3000; // a receiver prints its help at once; a hung one must not block long

@@ -113,25 +113,14 @@ bool SCAirPlayRecorder::start(const QString& outputPath, QString* error)
                           .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
     }
 
+    resetState(); // the attempt starts from clean paths, buffers, offset and flags
     // Absolute: the receiver runs in its own folder, so a relative base would land there.
     destinationPath = QDir::cleanPath(QFileInfo(outputPath).absoluteFilePath());
     const QString destinationDir = QFileInfo(destinationPath).absolutePath();
     QDir().mkpath(destinationDir);
     QFile::remove(destinationPath);
     outputBasePath = QDir(destinationDir).filePath(kTempBasePrefix + QUuid::createUuid().toString(QUuid::Id128));
-
-    recordedFilePath.clear();
-    failureMessage.clear();
-    convertedFilePath.clear();
-    audioOffsetNs = 0;
-    audioOffsetKnown = false;
-    finalizerOutput.clear();
-    probeErrors.clear();
-    outputBuffer.clear();
     active = true;
-    recording = false;
-    stopping = false;
-    finalizing = false;
 
     const QDir receiverDir = QFileInfo(receiver).absoluteDir();
     const QString pluginsDir = receiverDir.filePath(QStringLiteral("plugins"));

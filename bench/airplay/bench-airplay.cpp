@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -119,67 +120,98 @@ QString makeToolsFolder(const QTemporaryDir& root)
     return tools;
 }
 
-// 1. Finalisation against the same commands by hand.
-bool benchFinalization(const QTemporaryDir& root, const QString& tools, int recordedSeconds)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    const QString sample = tools + QStringLiteral("/sample.mp4");
-    std::printf("Making a %d s 888x1920 30 fps recording with audio...\n", recordedSeconds);
-    if (!runTool(ffmpeg, { "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=888x1920:rate=30", "-f", "lavfi",
-                             "-i", "sine=frequency=440:sample_rate=48000", "-t", QString::number(recordedSeconds),
-                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-y",
-                             sample }))
-        return false;
+struct Timing {
+    double wallSeconds = 0;
+    double cpuSeconds = 0; // of the child processes (ffprobe, ffmpeg)
+};
 
+// The recorder: a stand-in receiver "records" the sample; from its exit to `completed`.
+std::optional<Timing> recorderRun(const QTemporaryDir& root, const QString& tools, int round)
+{
     SCAirPlayRecorder recorder(nullptr, tools);
     QString completedPath;
     QString failure;
     qint64 completedAtMs = 0;
+    bool recording = false;
+    QObject::connect(&recorder, &SCAirPlayRecorder::started, [&] { recording = true; });
     QObject::connect(&recorder, &SCAirPlayRecorder::completed, [&](const QString& path) {
         completedAtMs = QDateTime::currentMSecsSinceEpoch();
         completedPath = path;
     });
     QObject::connect(&recorder, &SCAirPlayRecorder::error, [&](const QString& message) { failure = message; });
-    bool recording = false;
-    QObject::connect(&recorder, &SCAirPlayRecorder::started, [&] { recording = true; });
     QString error;
-    if (!recorder.start(root.filePath(QStringLiteral("out/Recording.mp4")), &error)) {
+    if (!recorder.start(root.filePath(QStringLiteral("out%1/Recording.mp4").arg(round)), &error)) {
         std::fprintf(stderr, "start failed: %s\n", qPrintable(error));
-        return false;
+        return std::nullopt;
     }
     if (!waitUntil([&] { return recording; }, 60000))
-        return false;
-    const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        return std::nullopt;
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     recorder.stop();
     if (!waitUntil([&] { return !completedPath.isEmpty() || !failure.isEmpty(); }, 3600000) || completedPath.isEmpty()) {
         std::fprintf(stderr, "finalisation failed: %s\n", qPrintable(failure));
-        return false;
+        return std::nullopt;
     }
     QFile exitTime(tools + QStringLiteral("/exit-time"));
     exitTime.open(QIODevice::ReadOnly);
     const double exitedAtMs = exitTime.readAll().trimmed().toDouble() * 1000.0;
-    const double recorderSeconds = (double(completedAtMs) - exitedAtMs) / 1000.0;
-    const double recorderCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
+    return Timing { (double(completedAtMs) - exitedAtMs) / 1000.0, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore };
+}
 
-    // The same two commands by hand, on the same input.
-    QElapsedTimer manual;
-    manual.start();
+// The same two commands by hand, one after the other, on the same input.
+std::optional<Timing> manualRun(const QTemporaryDir& root, const QString& sample, int round)
+{
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer wall;
+    wall.start();
     QByteArray json;
-    if (!runTool(ffprobe, SCAirPlayConversion::probeArguments(sample), &json))
-        return false;
+    if (!runTool(QStandardPaths::findExecutable(QStringLiteral("ffprobe")), SCAirPlayConversion::probeArguments(sample), &json))
+        return std::nullopt;
     const auto size = SCAirPlayConversion::targetSize(SCAirPlayConversion::parseProbe(json));
-    if (!size || !runTool(ffmpeg, SCAirPlayConversion::convertArguments(sample, root.filePath("manual.mp4"), *size,
-                                      qint64(-120000000))))
-        return false;
-    const double manualSeconds = manual.elapsed() / 1000.0;
-    const double manualCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore - recorderCpu;
+    if (!size
+        || !runTool(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+            SCAirPlayConversion::convertArguments(sample, root.filePath(QStringLiteral("manual%1.mp4").arg(round)),
+                *size, qint64(-120000000))))
+        return std::nullopt;
+    return Timing { wall.elapsed() / 1000.0, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore };
+}
 
-    std::printf("\nFinalisation of %d s (888x1920, 30 fps, AAC)\n", recordedSeconds);
-    std::printf("  recorder: receiver exit to completed  %8.2f s wall  %8.2f CPU s (tools)\n", recorderSeconds, recorderCpu);
-    std::printf("  by hand:  ffprobe + ffmpeg            %8.2f s wall  %8.2f CPU s\n", manualSeconds, manualCpu);
-    std::printf("  overhead: %+.2f s (ratio %.3f); %.2f CPU s per recorded second\n", recorderSeconds - manualSeconds,
-        recorderSeconds / manualSeconds, recorderCpu / recordedSeconds);
+// 1. Finalisation against the same commands by hand, in the order recorder, hand, hand, recorder so
+// that a change in the machine's load falls on both sides alike.
+bool benchFinalization(const QTemporaryDir& root, const QString& tools, int recordedSeconds)
+{
+    const QString sample = tools + QStringLiteral("/sample.mp4");
+    std::printf("Making a %d s 888x1920 30 fps recording with audio...\n", recordedSeconds);
+    if (!runTool(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+            { "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=888x1920:rate=30", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000", "-t", QString::number(recordedSeconds), "-c:v", "libx264",
+                "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-y", sample }))
+        return false;
+
+    Timing recorder;
+    Timing manual;
+    for (int round = 0; round < 2; ++round) {
+        const auto first = round == 0 ? recorderRun(root, tools, round) : manualRun(root, sample, round);
+        const auto second = round == 0 ? manualRun(root, sample, round) : recorderRun(root, tools, round);
+        if (!first || !second)
+            return false;
+        const Timing& recorderTiming = round == 0 ? *first : *second;
+        const Timing& manualTiming = round == 0 ? *second : *first;
+        std::printf("  round %d: recorder %.2f s, by hand %.2f s\n", round + 1, recorderTiming.wallSeconds,
+            manualTiming.wallSeconds);
+        recorder.wallSeconds += recorderTiming.wallSeconds / 2;
+        recorder.cpuSeconds += recorderTiming.cpuSeconds / 2;
+        manual.wallSeconds += manualTiming.wallSeconds / 2;
+        manual.cpuSeconds += manualTiming.cpuSeconds / 2;
+    }
+    std::printf("\nFinalisation of %d s (888x1920, 30 fps, AAC), mean of two rounds\n", recordedSeconds);
+    std::printf("  recorder: receiver exit to completed  %8.2f s wall  %8.2f CPU s (tools)\n", recorder.wallSeconds,
+        recorder.cpuSeconds);
+    std::printf("  by hand:  ffprobe + ffmpeg            %8.2f s wall  %8.2f CPU s\n", manual.wallSeconds,
+        manual.cpuSeconds);
+    std::printf("  overhead: %+.2f s (ratio %.3f); %.2f CPU s per recorded second\n",
+        recorder.wallSeconds - manual.wallSeconds, recorder.wallSeconds / manual.wallSeconds,
+        recorder.cpuSeconds / recordedSeconds);
     return true;
 }
 

@@ -3,22 +3,16 @@
 
 #include "phones/sc-airplay-conversion.h"
 #include "phones/sc-airplay-jpeg-cutter.h"
+#include "sc-test-jpeg.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTest>
 
 namespace {
 
-// A real JPEG of the given size, its first pixel's colour telling images apart.
 QByteArray jpeg(int width, int height, QColor colour = Qt::red)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 75);
-    return buffer.data();
+    return testJpeg(width, height, colour);
 }
 
 const QByteArray kJunk("\x00\x12garbage\xFF\x00", 11);

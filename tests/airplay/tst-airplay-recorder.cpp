@@ -5,6 +5,7 @@
 
 #include "phones/sc-airplay-recorder.h"
 #include "sc-test-env.h"
+#include "sc-test-jpeg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QBuffer>
 
 #include <memory>
 
@@ -56,16 +56,6 @@ void writeScript(const QString& path, const QString& body)
     writeFile(path, "#!/bin/bash\n" + body.toUtf8());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-}
-
-QByteArray jpeg(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return buffer.data();
 }
 
 bool near(const QColor& a, const QColor& b)
@@ -607,7 +597,7 @@ void TestAirPlayRecorder::preview_connectionsDisablingAndStopping()
     QTcpSocket first;
     first.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(first.waitForConnected(kProcessWaitMs));
-    first.write(jpeg(64, 48, Qt::red));
+    first.write(testJpeg(64, 48, Qt::red));
     QVERIFY(SCTestEnv::waitFor([&] { return run.frames->count() == 1; }, kProcessWaitMs));
     QVERIFY(near(lastColour(), Qt::red));
 
@@ -615,18 +605,18 @@ void TestAirPlayRecorder::preview_connectionsDisablingAndStopping()
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(SCTestEnv::waitFor([&] { return second.state() == QAbstractSocket::UnconnectedState; }, kProcessWaitMs));
-    first.write(jpeg(64, 48, Qt::blue));
+    first.write(testJpeg(64, 48, Qt::blue));
     QVERIFY(SCTestEnv::waitFor([&] { return run.frames->count() == 2; }, kProcessWaitMs));
     QVERIFY(near(lastColour(), Qt::blue));
 
     // Disabled: bytes are read and dropped; enabling starts from an empty buffer.
     run.recorder->setPreviewEnabled(false);
-    const QByteArray green = jpeg(64, 48, Qt::green);
+    const QByteArray green = testJpeg(64, 48, Qt::green);
     first.write(green.left(green.size() / 2));
     QVERIFY(!SCTestEnv::waitFor([&] { return run.frames->count() > 2; }, 300));
     run.recorder->setPreviewEnabled(true);
     first.write(green.mid(green.size() / 2));
-    first.write(jpeg(64, 48, Qt::yellow));
+    first.write(testJpeg(64, 48, Qt::yellow));
     QVERIFY(SCTestEnv::waitFor([&] { return run.frames->count() == 3; }, kProcessWaitMs));
     QVERIFY(near(lastColour(), Qt::yellow));
     QCOMPARE(run.unavailable->count(), 0);
@@ -637,13 +627,13 @@ void TestAirPlayRecorder::preview_connectionsDisablingAndStopping()
     QTcpSocket third;
     third.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(third.waitForConnected(kProcessWaitMs));
-    third.write(jpeg(64, 48, Qt::red));
+    third.write(testJpeg(64, 48, Qt::red));
     QVERIFY(SCTestEnv::waitFor([&] { return run.frames->count() == 4; }, kProcessWaitMs));
 
     // While stopping, images are dropped.
     run.recorder->stop();
     QVERIFY(run.waitForFile(QStringLiteral("signals.log")));
-    third.write(jpeg(64, 48, Qt::blue));
+    third.write(testJpeg(64, 48, Qt::blue));
     QVERIFY(!SCTestEnv::waitFor([&] { return run.frames->count() > 4; }, 300));
     run.release();
     QVERIFY(run.waitForEnd());
