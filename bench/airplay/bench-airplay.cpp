@@ -123,6 +123,7 @@ QString makeToolsFolder(const QTemporaryDir& root)
 struct Timing {
     double wallSeconds = 0;
     double cpuSeconds = 0; // of the child processes (ffprobe, ffmpeg)
+    double ownCpuSeconds = 0; // of the recorder itself (the GUI thread)
 };
 
 // The recorder: a stand-in receiver "records" the sample; from its exit to `completed`.
@@ -147,6 +148,7 @@ std::optional<Timing> recorderRun(const QTemporaryDir& root, const QString& tool
     if (!waitUntil([&] { return recording; }, 60000))
         return std::nullopt;
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double ownCpuBefore = cpuSeconds(RUSAGE_THREAD);
     recorder.stop();
     if (!waitUntil([&] { return !completedPath.isEmpty() || !failure.isEmpty(); }, 3600000) || completedPath.isEmpty()) {
         std::fprintf(stderr, "finalisation failed: %s\n", qPrintable(failure));
@@ -155,7 +157,8 @@ std::optional<Timing> recorderRun(const QTemporaryDir& root, const QString& tool
     QFile exitTime(tools + QStringLiteral("/exit-time"));
     exitTime.open(QIODevice::ReadOnly);
     const double exitedAtMs = exitTime.readAll().trimmed().toDouble() * 1000.0;
-    return Timing { (double(completedAtMs) - exitedAtMs) / 1000.0, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore };
+    return Timing { (double(completedAtMs) - exitedAtMs) / 1000.0, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
+        cpuSeconds(RUSAGE_THREAD) - ownCpuBefore };
 }
 
 // The same two commands by hand, one after the other, on the same input.
@@ -201,6 +204,7 @@ bool benchFinalization(const QTemporaryDir& root, const QString& tools, int reco
             manualTiming.wallSeconds);
         recorder.wallSeconds += recorderTiming.wallSeconds / 2;
         recorder.cpuSeconds += recorderTiming.cpuSeconds / 2;
+        recorder.ownCpuSeconds += recorderTiming.ownCpuSeconds / 2;
         manual.wallSeconds += manualTiming.wallSeconds / 2;
         manual.cpuSeconds += manualTiming.cpuSeconds / 2;
     }
@@ -209,6 +213,7 @@ bool benchFinalization(const QTemporaryDir& root, const QString& tools, int reco
         recorder.cpuSeconds);
     std::printf("  by hand:  ffprobe + ffmpeg            %8.2f s wall  %8.2f CPU s\n", manual.wallSeconds,
         manual.cpuSeconds);
+    std::printf("  the recorder's own work (GUI thread): %.3f CPU s\n", recorder.ownCpuSeconds);
     std::printf("  overhead: %+.2f s (ratio %.3f); %.2f CPU s per recorded second\n",
         recorder.wallSeconds - manual.wallSeconds, recorder.wallSeconds / manual.wallSeconds,
         recorder.cpuSeconds / recordedSeconds);
