@@ -212,6 +212,8 @@ private slots:
     void environment_data();
     void environment();
     void destruction_whileRecording_movesUnfinishedFileToDestination();
+    void destruction_whileWaiting_emitsNothing();
+    void start_relativeOutputPath_givesReceiverAnAbsoluteBase();
     void preview_connectionsDisablingAndStopping();
     void preview_fakesinkWanted_reportsUnavailableOnce();
 };
@@ -579,6 +581,30 @@ void TestAirPlayRecorder::destruction_whileRecording_movesUnfinishedFileToDestin
     run.recorder.reset();
     QCOMPARE(SCTestEnv::readFile(run.destination), SCTestEnv::readFile(samplesDir() + QStringLiteral("/887.mp4")));
     QCOMPARE(run.hiddenFiles(), QStringList());
+}
+
+void TestAirPlayRecorder::destruction_whileWaiting_emitsNothing()
+{
+    Run run(QStringLiteral("wait_for_stop\n"));
+    QVERIFY2(run.start(), qPrintable(run.startError));
+    QVERIFY(run.waitForFile(QStringLiteral("args.log")));
+    run.recorder.reset(); // the receiver's end is handled inside the destructor
+    QCOMPARE(run.ends(), 0);
+}
+
+void TestAirPlayRecorder::start_relativeOutputPath_givesReceiverAnAbsoluteBase()
+{
+    Run run(QStringLiteral("wait_for_stop\n"));
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(run.root.path());
+    const bool started = run.recorder->start(QStringLiteral("out/Relative.mp4"), &run.startError);
+    QDir::setCurrent(savedCurrent);
+    QVERIFY2(started, qPrintable(run.startError));
+    QVERIFY(run.waitForFile(QStringLiteral("args.log")));
+    QVERIFY(run.lines(QStringLiteral("args.log")).value(9).startsWith(run.out + QStringLiteral("/.zentravo-airplay-")));
+    run.recorder->stop();
+    QVERIFY(run.waitForEnd());
+    QCOMPARE(run.cancelled->count(), 1);
 }
 
 void TestAirPlayRecorder::preview_connectionsDisablingAndStopping()
