@@ -23,9 +23,35 @@ const QString kRecordingErrorStart = QStringLiteral("Recording error:");
 const QString kStoppedRecording = QStringLiteral("Stopped recording");
 const QString kTempBasePrefix = QStringLiteral(".zentravo-airplay-");
 
+const QString kPluginsFolder = QStringLiteral("plugins"); // the receiver's own GStreamer plug-ins
+
 SCLogger* logger()
 {
     return SCLogger::instance();
+}
+
+// The application's environment with the receiver's folder first on PATH, its own GStreamer plug-ins
+// and scanner when it brings them, a GStreamer registry of our own and stdin control on.
+QProcessEnvironment receiverEnvironment(const QDir& receiverDir)
+{
+    const QString pluginsDir = receiverDir.filePath(kPluginsFolder);
+    const QString scannerPath = receiverDir.filePath(QStringLiteral("gst-plugin-scanner"));
+    const QString registryDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/airplay");
+    QDir().mkpath(registryDir);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+        receiverDir.absolutePath() + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
+    if (QFileInfo(pluginsDir).isDir()) {
+        environment.insert(QStringLiteral("GST_PLUGIN_PATH"), pluginsDir);
+        environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), pluginsDir);
+    }
+    if (QFileInfo(scannerPath).isFile())
+        environment.insert(QStringLiteral("GST_PLUGIN_SCANNER"), scannerPath);
+    environment.insert(QStringLiteral("GST_REGISTRY_1_0"), QDir(registryDir).filePath(QStringLiteral("registry.bin")));
+    environment.insert(QStringLiteral("UXPLAY_STDIN_CONTROL"), QStringLiteral("1"));
+    return environment;
 }
 
 }
@@ -123,27 +149,10 @@ bool SCAirPlayRecorder::start(const QString& outputPath, QString* error)
     active = true;
 
     const QDir receiverDir = QFileInfo(receiver).absoluteDir();
-    const QString pluginsDir = receiverDir.filePath(QStringLiteral("plugins"));
-    const QString scannerPath = receiverDir.filePath(QStringLiteral("gst-plugin-scanner"));
-    const QString registryDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/airplay");
-    QDir().mkpath(registryDir);
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-        receiverDir.absolutePath() + QDir::listSeparator() + environment.value(QStringLiteral("PATH")));
-    if (QFileInfo(pluginsDir).isDir()) {
-        environment.insert(QStringLiteral("GST_PLUGIN_PATH"), pluginsDir);
-        environment.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), pluginsDir);
-    }
-    if (QFileInfo(scannerPath).isFile())
-        environment.insert(QStringLiteral("GST_PLUGIN_SCANNER"), scannerPath);
-    environment.insert(QStringLiteral("GST_REGISTRY_1_0"), QDir(registryDir).filePath(QStringLiteral("registry.bin")));
-    environment.insert(QStringLiteral("UXPLAY_STDIN_CONTROL"), QStringLiteral("1"));
-    receiverProcess.setProcessEnvironment(environment);
+    receiverProcess.setProcessEnvironment(receiverEnvironment(receiverDir));
     receiverProcess.setWorkingDirectory(receiverDir.absolutePath());
 
-    const QString videoSink = preparePreview(pluginsDir);
+    const QString videoSink = preparePreview(receiverDir.filePath(kPluginsFolder));
     logger()->info(QStringLiteral("[airplay] Starting receiver named Zentravo"));
     launching = true;
     receiverProcess.start(receiver,
