@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class QAbstractButton;
+class QPushButton;
+class QRect;
+class QSize;
+class QWidget;
+
+// Small pieces shared by the floating bars of the capture overlays. GUI thread only.
+namespace SCOverlayKit {
+
+// A 32 x 32 push button with the icon ":/res/forms/images/<iconFile>" at iconSize x iconSize, no
+// keyboard focus and the pointing-hand cursor.
+QPushButton* makeToolButton(QWidget* parent, const char* objectName, const char* iconFile, int iconSize = 16);
+
+// The texts of the style resources, in order; a resource that cannot be read adds nothing.
+QString readStyleSheets(const QStringList& resourcePaths);
+
+// An elapsed time "hh:mm:ss" under one hour as "mm:ss"; any other text unchanged.
+QString compactTime(const QString& text);
+
+// Where a title bar of `barSize` sits over a region frame: centred above it with its painted body
+// 6 px above the frame, or 6 px inside the frame's top when that would leave the available area of
+// the screen under the frame's centre; kept inside that area sideways.
+QPoint titleBarPosition(const QRect& frame, const QSize& barSize, int shadowBottom);
+
+// The schedule button's tool tip for a set range {start, stop} (seconds since the Unix epoch).
+QString scheduleTooltip(std::pair<int, int> range);
+
+// Drawing needs translucent windows: without a compositing manager the drawing overlay would hide
+// the area under an opaque sheet. Enables or disables the draw and clear buttons accordingly (a
+// checked draw button is unchecked) and, when disabled, gives both a tool tip saying why. Returns
+// whether drawing is available.
+bool applyDrawingAvailability(QAbstractButton* drawToggle, QAbstractButton* clearButton);
+
+}
