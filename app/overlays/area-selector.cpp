@@ -9,6 +9,16 @@
 #include <QPainter>
 #include <QScreen>
 
+namespace {
+
+// The rectangle with both points inside it, whichever way the drag went.
+QRect spanned(const QPoint& a, const QPoint& b)
+{
+    return QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+}
+
+}
+
 AreaSelector::AreaSelector(QWidget* parent, QScreen* screen)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , targetScreen(screen ? screen : QGuiApplication::primaryScreen())
@@ -51,7 +61,7 @@ void AreaSelector::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !selecting)
         return;
     selecting = false;
-    selectedArea = QRect(startPoint, endPoint).normalized();
+    selectedArea = spanned(startPoint, endPoint);
     qDebug() << "Selected Area - X:" << selectedArea.x() << "Y:" << selectedArea.y() << "Width:"
              << selectedArea.width() << "Height:" << selectedArea.height();
     QGuiApplication::restoreOverrideCursor();
@@ -77,7 +87,7 @@ void AreaSelector::paintEvent(QPaintEvent*)
     if (!selecting)
         return;
 
-    const QRect r = QRect(startPoint, endPoint).normalized();
+    const QRect r = spanned(startPoint, endPoint);
     painter.fillRect(r, QColor(255, 255, 255, 50));
     painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawRect(r);

@@ -18,6 +18,7 @@ namespace {
 constexpr int kFadeMs = 180;
 constexpr int kIdleMs = 1500;
 constexpr double kIdleOpacity = 0.55;
+constexpr double kOpacityStep = 1.0 / 255;
 constexpr int kEdgeGap = 20; // between a first-placed bar and the available area's edges
 constexpr double kBodyInset = 10.5;
 constexpr double kBodyRadius = 18.0;
@@ -324,7 +325,8 @@ void SCQuickRecordBar::showBar(QScreen* screen)
 void SCQuickRecordBar::fadeTo(double target)
 {
     fadeAnimation->stop();
-    if (qFuzzyCompare(windowOpacity(), target))
+    // The window keeps its opacity in steps of 1/255.
+    if (qAbs(windowOpacity() - target) < kOpacityStep)
         return;
     fadeAnimation->setStartValue(windowOpacity());
     fadeAnimation->setEndValue(target);

@@ -36,11 +36,11 @@ SCRecordingTitleWidget QPushButton#drawToggleButton:checked, SCRecordingTitleWid
 }
 SCRecordingTitleWidget QPushButton#closeButton:hover { background: #C42B1C; }
 SCRecordingTitleWidget QWidget#dimensionTrigger {
-    min-width: 0px; max-width: 16777215px; min-height: 32px; max-height: 32px;
+    min-width: 0px; min-height: 32px; max-height: 32px;
     background: rgba(255, 255, 255, 0.06); border: 1px solid rgba(255, 255, 255, 0.08); border-radius: 9px;
 }
 SCRecordingTitleWidget QPushButton#dimensionButton {
-    min-width: 0px; max-width: 16777215px; min-height: 24px; max-height: 24px;
+    min-width: 0px; min-height: 24px; max-height: 24px;
     padding: 0 4px 0 6px; color: #DDE1E8; font-size: 12px;
 }
 SCRecordingTitleWidget QPushButton#dimensionDropDownButton { min-height: 24px; max-height: 24px; }
