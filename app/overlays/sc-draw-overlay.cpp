@@ -1,10 +1,13 @@
 #include "overlays/sc-draw-overlay.h"
 
+#include "overlays/sc-overlay-kit.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 SCDrawOverlay::SCDrawOverlay(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+          | SCOverlayKit::kFrameStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);

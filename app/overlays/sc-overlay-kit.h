@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,12 @@ class QWidget;
 
 // Small pieces shared by the floating bars of the capture overlays. GUI thread only.
 namespace SCOverlayKit {
+
+// Added to the window flags of the region frame's windows (edges, corners, dim, badge, drawing
+// overlay) and of the two title bars. A window manager may stack an application's tool windows as
+// one group, in an order of its own (the dim over the frame and its title bar); left unmanaged,
+// they stack in the order the program shows and raises them, and never take the focus.
+inline constexpr Qt::WindowFlags kFrameStacking = Qt::BypassWindowManagerHint;
 
 // A 32 x 32 push button with the icon ":/res/forms/images/<iconFile>" at iconSize x iconSize, no
 // keyboard focus and the pointing-hand cursor.

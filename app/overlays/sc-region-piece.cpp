@@ -1,12 +1,15 @@
 #include "overlays/sc-region-piece.h"
 
+#include "overlays/sc-overlay-kit.h"
+
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
 SCRegionPiece::SCRegionPiece(Qt::CursorShape cursorShape, QWidget* parent)
     : QWidget(parent,
-          Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+          Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+              | SCOverlayKit::kFrameStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);

@@ -1,6 +1,7 @@
 #include "overlays/sc-region-window.h"
 
 #include "overlays/sc-draw-overlay.h"
+#include "overlays/sc-overlay-kit.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,7 +27,7 @@ const QColor kRecordingColor(226, 76, 68);
 const QColor kReadyColor(Qt::white);
 
 constexpr Qt::WindowFlags kPassiveWindowFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-    | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput;
+    | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput | SCOverlayKit::kFrameStacking;
 
 void setUpPassiveWindow(QWidget* window)
 {
