@@ -1,6 +1,7 @@
 #include "overlays/sc-countdown-widget.h"
 
 #include "overlays/sc-countdown-dial.h"
+#include "overlays/sc-overlay-kit.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -37,7 +38,8 @@ SCCountdownWidget::SCCountdownWidget(QWidget* parent)
     dial->setFixedSize(kDialSize);
     dial->setAttribute(Qt::WA_NoSystemBackground);
 
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::NoDropShadowWindowHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::NoDropShadowWindowHint
+        | SCOverlayKit::kOverlayStacking);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     setAttribute(Qt::WA_TranslucentBackground);

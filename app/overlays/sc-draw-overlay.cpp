@@ -7,7 +7,7 @@
 
 SCDrawOverlay::SCDrawOverlay(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
-          | SCOverlayKit::kFrameStacking)
+          | SCOverlayKit::kOverlayStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);

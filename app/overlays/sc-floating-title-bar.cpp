@@ -14,7 +14,7 @@ constexpr int kShadowBottom = 14; // ToolbarSurface paints the body 14.5 px abov
 }
 
 SCFloatingTitleBar::SCFloatingTitleBar(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | SCOverlayKit::kFrameStacking)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | SCOverlayKit::kOverlayStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);

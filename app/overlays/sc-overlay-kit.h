@@ -16,11 +16,13 @@ class QWidget;
 // Small pieces shared by the floating bars of the capture overlays. GUI thread only.
 namespace SCOverlayKit {
 
-// Added to the window flags of the region frame's windows (edges, corners, dim, badge, drawing
-// overlay) and of the two title bars. A window manager may stack an application's tool windows as
-// one group, in an order of its own (the dim over the frame and its title bar); left unmanaged,
-// they stack in the order the program shows and raises them, and never take the focus.
-inline constexpr Qt::WindowFlags kFrameStacking = Qt::BypassWindowManagerHint;
+// Added to the window flags of the floating overlays that must stay above other windows without
+// ever taking the focus: the region frame's windows (edges, corners, dim, badge, drawing overlay),
+// the two title bars, the countdown and the quick record bar. A window manager treats tool windows
+// as transients of the application and may stack them under the window that has the focus (the dim
+// over the frame and its title bar, the countdown under the window of another application); left
+// unmanaged, they stack in the order the program shows and raises them.
+inline constexpr Qt::WindowFlags kOverlayStacking = Qt::BypassWindowManagerHint;
 
 // A 32 x 32 push button with the icon ":/res/forms/images/<iconFile>" at iconSize x iconSize, no
 // keyboard focus and the pointing-hand cursor.

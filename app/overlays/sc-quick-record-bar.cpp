@@ -1,5 +1,7 @@
 #include "overlays/sc-quick-record-bar.h"
 
+#include "overlays/sc-overlay-kit.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -124,7 +126,7 @@ protected:
 using SCQuickRecordBarInternal::DragHandle;
 
 SCQuickRecordBar::SCQuickRecordBar()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | SCOverlayKit::kOverlayStacking)
     , dragHandle(new DragHandle(this))
     , openButton(makeButton(this, "quickRecordOpenButton", "logo.svg", 32))
     , fullScreenButton(makeButton(this, "quickRecordFullScreenButton", "full-screen-white.svg", 32))

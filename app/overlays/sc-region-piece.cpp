@@ -9,7 +9,7 @@
 SCRegionPiece::SCRegionPiece(Qt::CursorShape cursorShape, QWidget* parent)
     : QWidget(parent,
           Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
-              | SCOverlayKit::kFrameStacking)
+              | SCOverlayKit::kOverlayStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);

@@ -27,7 +27,7 @@ const QColor kRecordingColor(226, 76, 68);
 const QColor kReadyColor(Qt::white);
 
 constexpr Qt::WindowFlags kPassiveWindowFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-    | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput | SCOverlayKit::kFrameStacking;
+    | Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput | SCOverlayKit::kOverlayStacking;
 
 void setUpPassiveWindow(QWidget* window)
 {
