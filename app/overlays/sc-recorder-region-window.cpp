@@ -148,6 +148,10 @@ void SCRecorderRegionWindow::onTitleDragged(const QPoint& delta)
 void SCRecorderRegionWindow::onDrawToggled(bool checked)
 {
     regionFrame->setDrawingEnabled(checked);
+    // The overlay takes every press over the frame; a bar placed inside the frame stays above it,
+    // so drawing can always be switched off again.
+    if (checked)
+        titleBar->raise();
 }
 
 void SCRecorderRegionWindow::onClearClicked()

@@ -130,8 +130,11 @@ void SCScreenshotRegionWindow::onTitleDragged(const QPoint& delta)
 void SCScreenshotRegionWindow::onDrawToggled(bool checked)
 {
     regionWindow->setDrawingEnabled(checked);
-    if (fullScreen && checked) {
+    // The overlay takes every press over the frame; the bar stays above it in both modes, so a bar
+    // placed inside the frame can still switch drawing off.
+    if (checked)
         titleWidget->raise();
+    if (fullScreen && checked) {
         if (regionWindow->drawOverlay() && !drawingFinishedConnection)
             drawingFinishedConnection = connect(regionWindow->drawOverlay(), &SCDrawOverlay::drawingFinished, this,
                 &SCScreenshotRegionWindow::onDrawingFinished);

@@ -165,6 +165,27 @@ private Q_SLOTS:
         QSettings().remove(QStringLiteral("hotkeys/recording"));
     }
 
+    void barInsideTheFrame_staysAboveTheDrawingOverlay()
+    {
+        SCRecorderRegionWindow window(nullptr);
+        window.setRegion(QRect(400, 10, 900, 500)); // no room above: the bar sits inside the frame
+        window.show();
+        auto* bar = onlyTopLevel<SCRecordingTitleWidget>();
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
+        QPushButton* draw = bar->findChild<QPushButton*>(QStringLiteral("drawToggleButton"));
+        const QPoint at = draw->mapToGlobal(draw->rect().center());
+        const QStringList click { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" };
+        QVERIFY(xdotool(click));
+        QVERIFY(SCTestEnv::waitFor([&] { return draw->isChecked(); }, 3000));
+        auto* overlay = onlyTopLevel<SCDrawOverlay>();
+        QVERIFY(QTest::qWaitForWindowExposed(overlay));
+        QVERIFY(overlay->geometry().contains(at));
+        QTest::qWait(200); // the compositor's repaint before the next real click
+        QVERIFY(xdotool(click));
+        QVERIFY(SCTestEnv::waitFor([&] { return !draw->isChecked(); }, 3000));
+        QVERIFY(!overlay->isVisible());
+    }
+
     void screenshotRegionWindow_framed()
     {
         SCScreenshotRegionWindow window;

@@ -2,6 +2,7 @@
 // real pointer drags and clicks through xdotool, and what reaches the screen where translucent
 // windows are drawn opaque.
 
+#include "foundation/sc-settings-format.h"
 #include "overlays/area-selector.h"
 #include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-fullscreen-toolbar.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -100,6 +102,42 @@ private Q_SLOTS:
         QVERIFY(dragWithPointer(QPoint(300, 200), QPoint(700, 450)));
         QVERIFY(selected.wait(3000) || selected.size() == 1);
         QCOMPARE(selected.first().first().toRect(), QRect(300, 200, 401, 251));
+    }
+
+    void areaSelector_withoutACompositor_dimsAPictureOfTheScreen()
+    {
+        Backdrop desktop(QRect(0, 0, 1920, 1080));
+        desktop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        QVERIFY(SCTestEnv::waitFor([] { return screenPixel(QPoint(50, 50)) == kDesktopColour; }, 3000));
+        AreaSelector selector;
+        selector.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&selector));
+        // Drawn opaque, the selector shows the screen as it was, darkened; not a black sheet.
+        QVERIFY(SCTestEnv::waitFor([] { return screenPixel(QPoint(50, 50)) != kDesktopColour; }, 3000));
+        const QColor shown = screenPixel(QPoint(50, 50));
+        QVERIFY2(shown.green() > 60 && shown.green() < kDesktopColour.green(), qPrintable(shown.name()));
+    }
+
+    void fullscreenToolbar_screenshotIsSavedToTheConfiguredFolder()
+    {
+        const QString folder = SCTestEnv::sandbox() + QStringLiteral("/toolbar-shots");
+        QSettings().setValue(QStringLiteral("screenshot/saveLocation"), folder);
+        QSettings().setValue(QStringLiteral("screenshot/format"), QStringLiteral("PNG"));
+        QSettings().setValue(QStringLiteral("screenshot/copyToClipboard"), false);
+        SCFullscreenToolbar toolbar;
+        toolbar.showToolbar();
+        QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+        QSignalSpy started(&toolbar, &SCFullscreenToolbar::screenshotCaptureStarted);
+        QSignalSpy saved(&toolbar, &SCFullscreenToolbar::screenshotSaved);
+        QSignalSpy finished(&toolbar, &SCFullscreenToolbar::screenshotCaptureFinished);
+        QVERIFY(clickAt(toolbar.findChild<QPushButton*>(QStringLiteral("captureButton"))));
+        QVERIFY(SCTestEnv::waitFor([&] { return finished.size() == 1; }, 5000));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(saved.size(), 1);
+        const QString path = saved.first().first().toString();
+        QVERIFY2(path.startsWith(folder + QStringLiteral("/Screenshot_")) && path.endsWith(QStringLiteral(".png")), qPrintable(path));
+        QCOMPARE(QImage(path).size(), QSize(1920, 1080));
     }
 
     void framedArea_showsTheDesktopNotTheDim()
@@ -186,5 +224,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOverlaysDesktop)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+    SCSettingsFormat::install();
+    TestOverlaysDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst-overlays-desktop.moc"
