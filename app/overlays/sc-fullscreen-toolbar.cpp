@@ -18,7 +18,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
-#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -26,7 +25,6 @@ namespace {
 
 const QString kPositionKey = QStringLiteral("fullscreenToolbar/centerX");
 const QString kStyleSheetPath = QStringLiteral(":/res/style/fullscreen-toolbar.qss");
-const QString kImages = QStringLiteral(":/res/forms/images/");
 constexpr int kFadeMs = 150;
 constexpr int kPollMs = 50;
 constexpr int kTopReach = 10; // px below the toolbar's top edge that still count as "at the top"
@@ -124,13 +122,7 @@ void SCFullscreenToolbar::setupUI()
         statusLayout->addWidget(item);
     layout->addWidget(statusArea);
 
-    recordButton = new QPushButton(this);
-    recordButton->setObjectName(QStringLiteral("recordButton"));
-    recordButton->setIcon(QIcon(kImages + QStringLiteral("toolbar-record-white.svg")));
-    recordButton->setIconSize(QSize(16, 16));
-    recordButton->setFixedHeight(32);
-    recordButton->setFocusPolicy(Qt::NoFocus);
-    ToolbarSurface::setHoverCursor(recordButton, Qt::PointingHandCursor);
+    recordButton = SCOverlayKit::makeTextButton(this, "recordButton", "toolbar-record-white.svg");
 
     pauseButton = SCOverlayKit::makeToolButton(this, "pauseButton", "toolbar-pause.svg");
     stopButton = SCOverlayKit::makeToolButton(this, "stopButton", "toolbar-stop-white.svg");
@@ -199,9 +191,7 @@ void SCFullscreenToolbar::retranslateUi()
     for (QPushButton* button : { stopButton, captureButton, autoHideButton })
         button->setAccessibleName(button->toolTip());
 
-    recordButton->ensurePolished();
-    recordButton->setFixedWidth(
-        recordButton->fontMetrics().horizontalAdvance(recordButton->text()) + recordButton->iconSize().width() + 34);
+    SCOverlayKit::fitTextButton(recordButton);
     updateState();
 }
 
@@ -214,13 +204,7 @@ void SCFullscreenToolbar::updateState()
     pauseButton->setVisible(recording);
     stopButton->setVisible(recording);
 
-    pauseButton->setIcon(QIcon(kImages + (paused ? QStringLiteral("toolbar-resume.svg") : QStringLiteral("toolbar-pause.svg"))));
-    pauseButton->setToolTip(paused ? tr("Resume Recording") : tr("Pause Recording"));
-    pauseButton->setAccessibleName(pauseButton->toolTip());
-
-    statusDot->setProperty("state", !recording ? "ready" : paused ? "paused" : "recording");
-    statusDot->style()->unpolish(statusDot);
-    statusDot->style()->polish(statusDot);
+    SCOverlayKit::showRecordingState(statusDot, pauseButton, recording, paused);
 
     ensurePolished();
     layout()->invalidate();

@@ -7,15 +7,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QStyle>
 
 namespace SCOverlayKit {
 
 namespace {
 
 constexpr int kFrameGap = 6; // between a title bar's painted body and the frame
+const QString kImages = QStringLiteral(":/res/forms/images/");
 const QString kScheduleTimeFormat = QStringLiteral("M/d/yyyy HH:mm:ss");
 
 }
@@ -25,11 +28,41 @@ QPushButton* makeToolButton(QWidget* parent, const char* objectName, const char*
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(objectName));
     button->setFixedSize(32, 32);
-    button->setIcon(QIcon(QStringLiteral(":/res/forms/images/") + QLatin1String(iconFile)));
+    button->setIcon(QIcon(kImages + QLatin1String(iconFile)));
     button->setIconSize(QSize(iconSize, iconSize));
     button->setFocusPolicy(Qt::NoFocus);
     ToolbarSurface::setHoverCursor(button, Qt::PointingHandCursor);
     return button;
+}
+
+QPushButton* makeTextButton(QWidget* parent, const char* objectName, const char* iconFile)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setIcon(QIcon(kImages + QLatin1String(iconFile)));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedHeight(32);
+    button->setFocusPolicy(Qt::NoFocus);
+    ToolbarSurface::setHoverCursor(button, Qt::PointingHandCursor);
+    return button;
+}
+
+void fitTextButton(QPushButton* button)
+{
+    button->ensurePolished();
+    button->setFixedWidth(button->iconSize().width() + button->fontMetrics().horizontalAdvance(button->text()) + 34);
+}
+
+void showRecordingState(QLabel* statusDot, QPushButton* pauseButton, bool recording, bool paused)
+{
+    const bool showPaused = recording && paused;
+    pauseButton->setIcon(QIcon(kImages + (showPaused ? QStringLiteral("toolbar-resume.svg") : QStringLiteral("toolbar-pause.svg"))));
+    pauseButton->setToolTip(showPaused ? QCoreApplication::translate("SCOverlayKit", "Resume Recording")
+                                       : QCoreApplication::translate("SCOverlayKit", "Pause Recording"));
+    pauseButton->setAccessibleName(pauseButton->toolTip());
+    statusDot->setProperty("state", !recording ? "ready" : showPaused ? "paused" : "recording");
+    statusDot->style()->unpolish(statusDot);
+    statusDot->style()->polish(statusDot);
 }
 
 QString readStyleSheets(const QStringList& resourcePaths)

@@ -8,6 +8,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QRect;
 class QSize;
@@ -27,6 +28,16 @@ inline constexpr Qt::WindowFlags kOverlayStacking = Qt::BypassWindowManagerHint;
 // A 32 x 32 push button with the icon ":/res/forms/images/<iconFile>" at iconSize x iconSize, no
 // keyboard focus and the pointing-hand cursor.
 QPushButton* makeToolButton(QWidget* parent, const char* objectName, const char* iconFile, int iconSize = 16);
+
+// A push button with text and a 16 x 16 icon (":/res/forms/images/<iconFile>"), 32 px high, no
+// keyboard focus, the pointing-hand cursor; fitTextButton() sets its width once it has its text.
+QPushButton* makeTextButton(QWidget* parent, const char* objectName, const char* iconFile);
+// Width = icon width + text width in the button's own (styled) font + 34.
+void fitTextButton(QPushButton* button);
+
+// The recording state on a bar: the status dot's "state" property ("ready", "recording" or
+// "paused", re-polished so the style sheet applies) and the pause button's icon and tool tip.
+void showRecordingState(QLabel* statusDot, QPushButton* pauseButton, bool recording, bool paused);
 
 // The texts of the style resources, in order; a resource that cannot be read adds nothing.
 QString readStyleSheets(const QStringList& resourcePaths);

@@ -1,6 +1,7 @@
 #include "overlays/sc-quick-record-bar.h"
 
 #include "overlays/sc-overlay-kit.h"
+#include "widgets/toolbar-surface.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -83,51 +84,10 @@ QPoint pointerPosition(const QMouseEvent* event)
 
 }
 
-namespace SCQuickRecordBarInternal {
-
-// Six dots at the bar's left end; presses on it drag the bar.
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(10, 36);
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void enterEvent(QEnterEvent* event) override
-    {
-        QWidget::enterEvent(event);
-        update();
-    }
-
-    void leaveEvent(QEvent* event) override
-    {
-        QWidget::leaveEvent(event);
-        update();
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(underMouse() ? QStringLiteral("#9DA6B7") : QStringLiteral("#596171")));
-        const double middle = height() / 2.0;
-        for (const double x : { 2.5, 6.5 })
-            for (const double y : { middle - 4.0, middle, middle + 4.0 })
-                painter.drawEllipse(QPointF(x, y), 0.9, 0.9);
-    }
-};
-
-}
-
-using SCQuickRecordBarInternal::DragHandle;
 
 SCQuickRecordBar::SCQuickRecordBar()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | SCOverlayKit::kOverlayStacking)
-    , dragHandle(new DragHandle(this))
+    , dragHandle(ToolbarSurface::makeGrip(this, false))
     , openButton(makeButton(this, "quickRecordOpenButton", "logo.svg", 32))
     , fullScreenButton(makeButton(this, "quickRecordFullScreenButton", "full-screen-white.svg", 32))
     , windowButton(makeButton(this, "quickRecordWindowButton", "lock-window-white.svg", 32))
@@ -157,7 +117,9 @@ SCQuickRecordBar::SCQuickRecordBar()
     setFont(barFont);
     setStyleSheet(kStyleSheet);
 
+    // The six-dot grip of the toolbars, a little taller here, with the open-hand cursor.
     dragHandle->setObjectName(QStringLiteral("quickRecordDragHandle"));
+    dragHandle->setFixedSize(10, 36);
     dragHandle->installEventFilter(this);
     openButton->setIconSize(QSize(24, 24));
     hideButton->setIconSize(QSize(12, 12));

@@ -9,10 +9,6 @@ class QTimer;
 class QToolButton;
 class QVariantAnimation;
 
-namespace SCQuickRecordBarInternal {
-class DragHandle;
-}
-
 // The small floating bar that offers the recording actions while the main window is out of sight:
 // drag handle, logo (bring back the main window), full screen / region / window, screenshot and
 // close. A mode or screenshot click hides the bar first and then reports the request. It fades to
@@ -67,7 +63,7 @@ private:
     QScreen* screenForPosition(const QPoint& point) const;
     void moveWithinScreen(const QPoint& topLeft, QScreen* screen);
 
-    SCQuickRecordBarInternal::DragHandle* dragHandle = nullptr;
+    QWidget* dragHandle = nullptr;
     QToolButton* openButton = nullptr;
     QToolButton* fullScreenButton = nullptr;
     QToolButton* windowButton = nullptr;

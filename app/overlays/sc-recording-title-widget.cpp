@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QWidgetAction>
 
 namespace {
@@ -101,13 +100,7 @@ void SCRecordingTitleWidget::setupUI()
 
     layout->addWidget(setupDimensionTrigger());
 
-    recordButton = new QPushButton(this);
-    recordButton->setObjectName(QStringLiteral("recordButton"));
-    recordButton->setIcon(QIcon(kImages + QStringLiteral("toolbar-record-white.svg")));
-    recordButton->setIconSize(QSize(16, 16));
-    recordButton->setFixedHeight(32);
-    recordButton->setFocusPolicy(Qt::NoFocus);
-    ToolbarSurface::setHoverCursor(recordButton, Qt::PointingHandCursor);
+    recordButton = SCOverlayKit::makeTextButton(this, "recordButton", "toolbar-record-white.svg");
     layout->addWidget(recordButton);
 
     pauseButton = SCOverlayKit::makeToolButton(this, "pauseButton", "toolbar-pause.svg");
@@ -213,9 +206,7 @@ void SCRecordingTitleWidget::retranslateUi()
 {
     recordButton->setText(tr("Record"));
     recordButton->setToolTip(tr("Start Recording"));
-    recordButton->ensurePolished();
-    recordButton->setFixedWidth(
-        recordButton->iconSize().width() + recordButton->fontMetrics().horizontalAdvance(recordButton->text()) + 34);
+    SCOverlayKit::fitTextButton(recordButton);
     stopButton->setToolTip(tr("Stop Recording"));
     captureButton->setToolTip(tr("Screenshot"));
     closeButton->setToolTip(tr("Close"));
@@ -239,14 +230,9 @@ void SCRecordingTitleWidget::updateState()
     closeButton->setVisible(ready);
     pauseButton->setVisible(!ready);
     stopButton->setVisible(!ready);
-    pauseButton->setIcon(QIcon(kImages + (showPaused ? QStringLiteral("toolbar-resume.svg") : QStringLiteral("toolbar-pause.svg"))));
-    pauseButton->setToolTip(showPaused ? tr("Resume Recording") : tr("Pause Recording"));
-
     if (!ready)
         dimensionMenu->close();
-    statusDot->setProperty("state", ready ? "ready" : showPaused ? "paused" : "recording");
-    statusDot->style()->unpolish(statusDot);
-    statusDot->style()->polish(statusDot);
+    SCOverlayKit::showRecordingState(statusDot, pauseButton, recording, paused);
     updateDrawingAvailability();
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         button->setAccessibleName(button->toolTip());

@@ -37,13 +37,7 @@ void SCScreenshotTitleWidget::setupUI()
     layout->addWidget(ToolbarSurface::makeGrip(this, true));
     layout->addSpacing(4);
 
-    recordButton = new QPushButton(this);
-    recordButton->setObjectName(QStringLiteral("recordButton"));
-    recordButton->setIcon(QIcon(QStringLiteral(":/res/forms/images/capture-white.svg")));
-    recordButton->setIconSize(QSize(16, 16));
-    recordButton->setFixedHeight(32);
-    recordButton->setFocusPolicy(Qt::NoFocus);
-    ToolbarSurface::setHoverCursor(recordButton, Qt::PointingHandCursor);
+    recordButton = SCOverlayKit::makeTextButton(this, "recordButton", "capture-white.svg");
     layout->addWidget(recordButton);
 
     const auto addDivider = [this, layout] {
@@ -80,9 +74,7 @@ void SCScreenshotTitleWidget::retranslateUi()
 {
     recordButton->setText(tr("Capture"));
     recordButton->setToolTip(tr("Save Screenshot"));
-    recordButton->ensurePolished();
-    recordButton->setFixedWidth(
-        recordButton->fontMetrics().horizontalAdvance(recordButton->text()) + recordButton->iconSize().width() + 34);
+    SCOverlayKit::fitTextButton(recordButton);
     closeButton->setToolTip(tr("Close"));
     for (QPushButton* button : { recordButton, closeButton })
         button->setAccessibleName(button->toolTip());

@@ -13,6 +13,8 @@
 #include "overlays/sc-region-window.h"
 #include "overlays/sc-screenshot-region-window.h"
 #include "platform/x11-compositing.h"
+#include "../overlays/overlay-desktop-support.h"
+#include "../overlays/overlay-test-support.h"
 #include "sc-test-env.h"
 
 #include <QApplication>
@@ -24,6 +26,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace OverlayDesktopTest;
+using OverlayTest::onlyTopLevel;
 
 namespace {
 
@@ -62,16 +67,6 @@ bool near(const QColor& a, const QColor& b)
     return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
 }
 
-bool xdotool(const QStringList& arguments)
-{
-    return SCTestEnv::run(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-QImage grabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
 // Lets the compositor catch up, then keeps the screen as `name`.
 QImage shoot(const QString& name)
 {
@@ -86,16 +81,6 @@ QImage shoot(const QString& name)
 bool darker(const QColor& dimmed, const QColor& original)
 {
     return dimmed.red() < original.red() - 20 && dimmed.red() > 40;
-}
-
-template <typename T>
-T* onlyTopLevel()
-{
-    T* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* typed = qobject_cast<T*>(widget))
-            found = typed;
-    return found;
 }
 
 }

@@ -12,6 +12,8 @@
 #include "overlays/sc-screenshot-region-window.h"
 #include "overlays/sc-screenshot-title-widget.h"
 #include "platform/x11-compositing.h"
+#include "../overlays/overlay-desktop-support.h"
+#include "../overlays/overlay-test-support.h"
 #include "sc-test-env.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace OverlayDesktopTest;
+using OverlayTest::onlyTopLevel;
 
 namespace {
 
@@ -39,11 +44,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kDesktopColour); }
 };
 
-bool xdotool(const QStringList& arguments)
-{
-    return SCTestEnv::run(QStringLiteral("xdotool"), arguments) == 0;
-}
-
 bool dragWithPointer(const QPoint& from, const QPoint& to)
 {
     const auto at = [](const QPoint& p) { return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) }; };
@@ -59,21 +59,6 @@ bool clickAt(QWidget* widget)
 {
     const QPoint p = widget->mapToGlobal(widget->rect().center());
     return xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
-}
-
-QColor screenPixel(const QPoint& global)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-template <typename T>
-T* onlyTopLevel()
-{
-    T* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* typed = qobject_cast<T*>(widget))
-            found = typed;
-    return found;
 }
 
 QString look(QWidget* bar)
