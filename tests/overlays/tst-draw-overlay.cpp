@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // How many pure red pixels the overlay paints.
@@ -24,14 +26,27 @@ class TestDrawOverlay : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A shown overlay with a left-button stroke under way from (20, 20) to (120, 60).
+    void init()
+    {
+        overlay = std::make_unique<SCDrawOverlay>(nullptr);
+        overlay->setGeometry(100, 100, 200, 120);
+        overlay->show();
+        finished = std::make_unique<QSignalSpy>(overlay.get(), &SCDrawOverlay::drawingFinished);
+        QTest::mousePress(overlay.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        OverlayTest::moveMouse(overlay.get(), QPoint(120, 60));
+    }
+
+    void cleanup()
+    {
+        finished.reset();
+        overlay.reset();
+    }
+
     void stroke_isDrawnAndReported()
     {
-        SCDrawOverlay overlay(nullptr);
-        overlay.setGeometry(100, 100, 200, 120);
-        overlay.show();
-        QSignalSpy finished(&overlay, &SCDrawOverlay::drawingFinished);
-        QTest::mousePress(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        OverlayTest::moveMouse(&overlay, QPoint(120, 60));
+        SCDrawOverlay& overlay = *this->overlay;
+        QSignalSpy& finished = *this->finished;
         QCOMPARE(finished.size(), 0);
         QVERIFY(redPixels(overlay) > 60); // the stroke under way is drawn too
         QTest::mouseRelease(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(120, 60));
@@ -56,18 +71,18 @@ private Q_SLOTS:
 
     void clear_duringAStroke_endsIt()
     {
-        SCDrawOverlay overlay(nullptr);
-        overlay.setGeometry(100, 100, 200, 120);
-        overlay.show();
-        QSignalSpy finished(&overlay, &SCDrawOverlay::drawingFinished);
-        QTest::mousePress(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        OverlayTest::moveMouse(&overlay, QPoint(120, 60));
+        SCDrawOverlay& overlay = *this->overlay;
+        QSignalSpy& finished = *this->finished;
         overlay.clearDrawing();
         OverlayTest::moveMouse(&overlay, QPoint(180, 100));
         QCOMPARE(redPixels(overlay), 0);
         QTest::mouseRelease(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(180, 100));
         QCOMPARE(finished.size(), 0);
     }
+
+private:
+    std::unique_ptr<SCDrawOverlay> overlay;
+    std::unique_ptr<QSignalSpy> finished;
 };
 
 int runDrawOverlayTests(int argc, char** argv)
