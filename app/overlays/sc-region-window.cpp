@@ -378,9 +378,10 @@ void SCRegionWindow::updateLines()
     const int y = frameRect.y();
     const int w = frameRect.width();
     const int h = frameRect.height();
+    // A frame under 10 px leaves its edges empty rather than negative.
     const auto place = [](QWidget* piece, int left, int top, int width, int height) {
         piece->move(left, top);
-        piece->setFixedSize(width, height);
+        piece->setFixedSize(qMax(0, width), qMax(0, height));
     };
     place(lines[SCRegionLine::Top], x + 2, y - kHalfThickness, w - 4, kLineThickness);
     place(lines[SCRegionLine::Bottom], x + 2, y + h - kHalfThickness, w - 4, kLineThickness);

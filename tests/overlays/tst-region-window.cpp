@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,6 +152,7 @@ private Q_SLOTS:
 
     void lock_turnedOnAtHeight10OrLess_keepsThePreviousRatio()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Negative sizes")));
         SCRegionWindow frame(nullptr);
         frame.setRegion(QRect(0, 0, 400, 10));
         frame.setLockRatio(true); // no ratio yet: the lock has no effect
