@@ -197,6 +197,24 @@ private Q_SLOTS:
         }
     }
 
+    void fullscreenToolbar_staysAboveWindowsShownAfterIt()
+    {
+        SCFullscreenToolbar toolbar;
+        toolbar.showToolbar();
+        QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+        QPushButton* record = toolbar.findChild<QPushButton*>(QStringLiteral("recordButton"));
+        const QPoint onRecord = record->mapToGlobal(QPoint(record->width() - 6, record->height() / 2));
+        QVERIFY(SCTestEnv::waitFor([&] { return screenPixel(onRecord).red() > 150; }, 3000));
+
+        // A window of the program shown later, over the toolbar's place.
+        Backdrop later(QRect(0, 0, 1920, 300));
+        later.setWindowFlags(Qt::FramelessWindowHint);
+        later.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&later));
+        QVERIFY(SCTestEnv::waitFor([&] { return screenPixel(QPoint(5, 200)) == kDesktopColour; }, 3000));
+        QVERIFY(SCTestEnv::waitFor([&] { return screenPixel(onRecord).red() > 150; }, 3000));
+    }
+
     void countdown_runsOutOnTheDesktop()
     {
         SCCountdownWidget countdown;
