@@ -39,8 +39,7 @@ bool SCAndroidRecorder::start(const QString& deviceSerial, const QString& path, 
     }
     const QString adb = adbExecutable();
     if (adb.isEmpty()) {
-        storeError(error,
-            tr("adb (Android Platform-Tools) was not found. Install the adb package or place adb next to Zentravo."));
+        storeError(error, adbMissingText());
         return false;
     }
     if (deviceSerial.trimmed().isEmpty()) {
@@ -94,9 +93,7 @@ bool SCAndroidRecorder::startScrcpy(QString* error)
     const QString scrcpy = scrcpyExecutable();
     const QString server = scrcpyServerPath();
     if (scrcpy.isEmpty() || server.isEmpty()) {
-        storeError(error,
-            tr("Android 11 and later phones are recorded with scrcpy, which was not found (scrcpy and scrcpy-server). "
-               "Install scrcpy to record this phone."));
+        storeError(error, tr("Android 11 and later phones are recorded with scrcpy, which was not found (scrcpy and scrcpy-server). Install scrcpy to record this phone."));
         return false;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -256,7 +253,7 @@ void SCAndroidRecorder::scrcpyFinished(int, QProcess::ExitStatus status)
         emit completed(path);
         return;
     }
-    fail(scrcpyForced ? tr("scrcpy did not stop in time and was ended; the recording may be incomplete.")
+    fail(scrcpyForced ? tr("scrcpy did not stop in time and was ended. The recording may be incomplete.")
                       : scrcpyFailureMessage());
 }
 

@@ -287,8 +287,7 @@ void SCAndroidRecorder::refreshDevices()
         return;
     const QString adb = adbExecutable();
     if (adb.isEmpty()) {
-        emit deviceDiscoveryFailed(tr("adb (Android Platform-Tools) was not found. Install the adb package or "
-                                      "place adb next to Zentravo."));
+        emit deviceDiscoveryFailed(adbMissingText());
         return;
     }
     initializeAdbServer();
@@ -338,6 +337,11 @@ QList<SCAndroidRecorder::Device> SCAndroidRecorder::parseDevices(const QByteArra
         devices.append(device);
     }
     return devices;
+}
+
+QString SCAndroidRecorder::adbMissingText()
+{
+    return tr("adb (Android Platform-Tools) was not found. Install the adb package or place adb next to Zentravo.");
 }
 
 bool SCAndroidRecorder::isActive() const

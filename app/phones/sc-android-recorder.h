@@ -92,6 +92,7 @@ private:
     int androidSdkLevel(const QString& adbPath, const QString& serial, QString* error) const;
     void stopOwnedAdbServer();
     QString findTool(const QString& name) const;
+    static QString adbMissingText();
 
     // discovery
     void discoveryFinished(int exitCode, QProcess::ExitStatus status);
