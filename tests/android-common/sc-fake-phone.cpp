@@ -83,6 +83,12 @@ void SCFakePhone::removeTool(const QString& name)
     QFile::remove(QDir(toolsFolder()).filePath(name));
 }
 
+void SCFakePhone::replaceTool(const QString& name, const QString& fake)
+{
+    removeTool(name);
+    QFile::copy(QDir(kFakesDir).filePath(fake), QDir(toolsFolder()).filePath(name));
+}
+
 QString SCFakePhone::ffmpegPath()
 {
     return QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg");

@@ -26,6 +26,8 @@ public:
     QList<QStringList> adbCallsWith(const QString& word) const;
     // Removes a tool from the tools folder.
     void removeTool(const QString& name);
+    // Puts the fake `fake` (a file of the fakes folder) in the tools folder as `name`.
+    void replaceTool(const QString& name, const QString& fake);
 
     // An H.264 elementary stream of `frames` test-pattern frames, made by ffmpeg; empty on failure.
     static QByteArray makeClip(const QString& size, int frames, const QString& pattern = QStringLiteral("testsrc"));

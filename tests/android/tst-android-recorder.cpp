@@ -109,6 +109,7 @@ private slots:
     void screenrecord_stopBetweenSegments_finishesAtOnce();
     void screenrecord_streamCutAfterVideo_keepsPlayableFile();
     void screenrecord_noVideo_failsAndLeavesNoFile();
+    void screenrecord_destroyedWhileRecording_keepsPlayableFile();
 
     void scrcpy_argumentsEnvironmentFolder_andCompletes();
     void scrcpy_startedByFileGrowth();
@@ -565,6 +566,24 @@ void TestAndroidRecorder::screenrecord_noVideo_failsAndLeavesNoFile()
         QStringLiteral("The Android phone did not provide video. Make sure it is unlocked and supports screen recording."));
     QCOMPARE(started.count(), 0);
     QVERIFY(!QFile::exists(path));
+}
+
+void TestAndroidRecorder::screenrecord_destroyedWhileRecording_keepsPlayableFile()
+{
+    phone->set(QStringLiteral("sdk"), "29\n");
+    phone->set(QStringLiteral("segment-1.h264"), clip30);
+    auto recorder = std::make_unique<SCAndroidRecorder>(nullptr, phone->toolsFolder());
+    SCAndroidRecorder::Timings timings = quickTimings();
+    timings.segmentMinimumMs = 100;
+    recorder->setTimings(timings);
+    QSignalSpy errors(recorder.get(), &SCAndroidRecorder::error);
+    const QString path = outputFile(QStringLiteral("shutdown.mp4"));
+    QVERIFY(recorder->start(QStringLiteral("FAKE001"), path, nullptr));
+    QVERIFY(SCTestEnv::waitFor([&] { return phone->read(QStringLiteral("segments.count")).trimmed() == "2"; }, kSignalWaitMs));
+    recorder.reset();
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().first().toString().contains(path), qPrintable(errors.first().first().toString()));
+    QCOMPARE(probe(path).frames, 30);
 }
 
 void TestAndroidRecorder::scrcpy_argumentsEnvironmentFolder_andCompletes()
