@@ -155,24 +155,24 @@ QString SCAndroidRecorder::findTool(const QString& name) const
     return QStandardPaths::findExecutable(name);
 }
 
-QString SCAndroidRecorder::adbExecutable() const
+QString SCAndroidRecorder::findMobileTool(const QString& name) const
 {
     if (toolsFolder.isEmpty()) {
-        const QString bundled = existingFile(QDir(SCBundledTools::folder()).filePath(kMobileRoot + kAdbName));
+        const QString bundled = existingFile(QDir(SCBundledTools::folder()).filePath(kMobileRoot + name));
         if (!bundled.isEmpty())
             return bundled;
     }
-    return findTool(kAdbName);
+    return findTool(name);
+}
+
+QString SCAndroidRecorder::adbExecutable() const
+{
+    return findMobileTool(kAdbName);
 }
 
 QString SCAndroidRecorder::scrcpyExecutable() const
 {
-    if (toolsFolder.isEmpty()) {
-        const QString bundled = existingFile(QDir(SCBundledTools::folder()).filePath(kMobileRoot + kScrcpyName));
-        if (!bundled.isEmpty())
-            return bundled;
-    }
-    return findTool(kScrcpyName);
+    return findMobileTool(kScrcpyName);
 }
 
 QString SCAndroidRecorder::scrcpyServerPath() const

@@ -91,7 +91,10 @@ private:
     QStringList adbArguments(const QStringList& arguments) const;
     int androidSdkLevel(const QString& adbPath, const QString& serial, QString* error) const;
     void stopOwnedAdbServer();
+    // `toolsFolder` only, else beside the executable, else on PATH.
     QString findTool(const QString& name) const;
+    // As findTool, after the application bundle's platform-tools folder.
+    QString findMobileTool(const QString& name) const;
     static QString adbMissingText();
 
     // discovery

@@ -108,6 +108,11 @@ private slots:
 private:
     QString tool(const QString& name) const { return QDir(phone->toolsFolder()).filePath(name); }
     bool sessionsGone(const SCAndroidPreviewSource& source) const;
+    void startSource(SCAndroidPreviewSource& source, const QString& serial, quint16 port) const
+    {
+        source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")),
+            serial, port);
+    }
     // Starts a scrcpy-mode recording of the fake phone with the preview wanted.
     void startRecording(SCAndroidRecorder& recorder);
 
@@ -154,8 +159,7 @@ void TestAndroidPreview::source_invalidArguments_failInsideStart()
         phone->removeTool(missing);
     SCAndroidPreviewSource source(nullptr);
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), serial,
-        quint16(port));
+    startSource(source, serial, quint16(port));
     QCOMPARE(failed.count(), 1);
     QVERIFY(consoleHas(QStringLiteral("[android preview] preview stream ended (setup stage 0)")));
     QVERIFY(sessionsGone(source));
@@ -211,8 +215,7 @@ void TestAndroidPreview::source_stageFailures()
     timings.firstDataMs = 500;
     source.setTimings(timings);
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     QVERIFY(failed.wait(kSignalWaitMs));
     QVERIFY2(consoleHas(QStringLiteral("[android preview] ") + logged), qPrintable(SCTestEnv::consoleMessages().join('\n')));
     QVERIFY(sessionsGone(source));
@@ -233,8 +236,7 @@ void TestAndroidPreview::source_streams_bytesAsSent_withServerArguments()
     QByteArray received;
     connect(&source, &SCAndroidPreviewSource::dataReceived, this, [&](const QByteArray& bytes) { received += bytes; });
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        4321);
+    startSource(source, kSerial, 4321);
     QVERIFY(SCTestEnv::waitFor([&] { return received.size() >= payload.size(); }, kSignalWaitMs));
     QCOMPARE(received, payload);
     QCOMPARE(failed.count(), 0);
@@ -277,11 +279,9 @@ void TestAndroidPreview::source_restartWhileStreaming_oldRemovesOnlyItsOwnForwar
     SCAndroidPreviewSource source(nullptr);
     QSignalSpy data(&source, &SCAndroidPreviewSource::dataReceived);
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     QVERIFY(data.wait(kSignalWaitMs));
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     QVERIFY(SCTestEnv::waitFor([&] { return phoneSide.connections == 2 && source.children().size() == 1; }, kSignalWaitMs));
     QCOMPARE(failed.count(), 0);
     const QStringList forwards
@@ -298,8 +298,7 @@ void TestAndroidPreview::source_stopDuringPush_removesFileOnly()
     phone->set(QStringLiteral("push.hang"));
     SCAndroidPreviewSource source(nullptr);
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     QVERIFY(SCTestEnv::waitFor([&] { return !phone->adbCallsWith(QStringLiteral("push")).isEmpty(); }, kSignalWaitMs));
     const QString jar = phone->adbCallsWith(QStringLiteral("push")).first().last();
     source.stop();
@@ -315,8 +314,7 @@ void TestAndroidPreview::source_stopBeforePush_runsNoAdb()
     phone->set(QStringLiteral("version.hang"));
     SCAndroidPreviewSource source(nullptr);
     QSignalSpy failed(&source, &SCAndroidPreviewSource::failed);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     source.stop();
     QVERIFY(sessionsGone(source));
     QCOMPARE(failed.count(), 0);
@@ -332,8 +330,7 @@ void TestAndroidPreview::source_hangingCleanup_isKilledAndGoesOn()
     timings.cleanupKillMs = 200;
     source.setTimings(timings);
     QSignalSpy data(&source, &SCAndroidPreviewSource::dataReceived);
-    source.start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(source, kSerial, 5037);
     QVERIFY(data.wait(kSignalWaitMs));
     phone->set(QStringLiteral("forward-list.hang"));
     source.stop();
@@ -348,8 +345,7 @@ void TestAndroidPreview::source_destructor_cleansUpBlocking()
     phone->set(QStringLiteral("forward.port"), QByteArray::number(phoneSide.serverPort()));
     auto source = std::make_unique<SCAndroidPreviewSource>(nullptr);
     QSignalSpy data(source.get(), &SCAndroidPreviewSource::dataReceived);
-    source->start(tool(QStringLiteral("adb")), tool(QStringLiteral("scrcpy")), tool(QStringLiteral("scrcpy-server")), kSerial,
-        5037);
+    startSource(*source, kSerial, 5037);
     QVERIFY(data.wait(kSignalWaitMs));
     source.reset();
     QCOMPARE(phone->adbCallsWith(QStringLiteral("--list")).size(), 1);

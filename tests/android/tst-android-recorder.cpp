@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kSignalWaitMs = 20000;
 constexpr quint16 kStandardPort = 5037;
+const QString kSerial = QStringLiteral("FAKE001");
 
 bool portAnswers(quint16 port)
 {
@@ -79,6 +80,41 @@ SCAndroidRecorder::Timings quickTimings()
     return timings;
 }
 
+// Also the end of the phone's first segment counts as its time limit.
+SCAndroidRecorder::Timings segmentTimings()
+{
+    SCAndroidRecorder::Timings timings = quickTimings();
+    timings.segmentMinimumMs = 100;
+    return timings;
+}
+
+// A recorder of the fake phone with spies on its recording signals.
+struct Recording {
+    explicit Recording(const SCFakePhone& phone, const SCAndroidRecorder::Timings& timings = quickTimings())
+        : recorder(nullptr, phone.toolsFolder())
+        , started(&recorder, &SCAndroidRecorder::started)
+        , completed(&recorder, &SCAndroidRecorder::completed)
+        , errors(&recorder, &SCAndroidRecorder::error)
+    {
+        recorder.setTimings(timings);
+    }
+
+    // The first error begins with `text` and names the kept file.
+    bool failedKeeping(const QString& text, const QString& path) const
+    {
+        const QString message = errors.isEmpty() ? QString() : errors.first().first().toString();
+        if (message.startsWith(text) && message.contains(path))
+            return true;
+        qWarning("unexpected error text: %s", qPrintable(message));
+        return false;
+    }
+
+    SCAndroidRecorder recorder;
+    QSignalSpy started;
+    QSignalSpy completed;
+    QSignalSpy errors;
+};
+
 }
 
 class TestAndroidRecorder : public QObject {
@@ -108,18 +144,21 @@ private slots:
     void screenrecord_twoSegments_makeOneFile();
     void screenrecord_stopBetweenSegments_finishesAtOnce();
     void screenrecord_streamCutAfterVideo_keepsPlayableFile();
-    void screenrecord_noVideo_failsAndLeavesNoFile();
+    void noVideo_failsAndLeavesNoFile_data();
+    void noVideo_failsAndLeavesNoFile();
     void screenrecord_destroyedWhileRecording_keepsPlayableFile();
 
     void scrcpy_argumentsEnvironmentFolder_andCompletes();
     void scrcpy_startedByFileGrowth();
-    void scrcpy_noVideo_failsAndLeavesNoFile();
     void scrcpy_endsOnItsOwn_failureTexts_data();
     void scrcpy_endsOnItsOwn_failureTexts();
     void scrcpy_ignoringStop_isKilledAndNotComplete();
     void scrcpy_secondStart_refusedWhileRecording();
 
 private:
+    bool waitForSegment(int segment) const;
+    QStringList stateLines(const QString& name) const;
+
     std::unique_ptr<SCFakePhone> phone;
     QByteArray clip45;
     QByteArray clip30;
@@ -140,6 +179,18 @@ void TestAndroidRecorder::init()
     phone = std::make_unique<SCFakePhone>();
     SCTestEnv::consoleMessages().clear();
     QDir(outputFile(QString())).removeRecursively();
+}
+
+bool TestAndroidRecorder::waitForSegment(int segment) const
+{
+    return SCTestEnv::waitFor(
+        [&] { return phone->read(QStringLiteral("segments.count")).trimmed() == QByteArray::number(segment); },
+        kSignalWaitMs);
+}
+
+QStringList TestAndroidRecorder::stateLines(const QString& name) const
+{
+    return QString::fromUtf8(phone->read(name)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestAndroidRecorder::parseDevices_data()
@@ -443,34 +494,27 @@ void TestAndroidRecorder::screenrecord_pacedClip_completesWithAllFrames()
 {
     phone->set(QStringLiteral("sdk"), "29\n");
     phone->set(QStringLiteral("segment-1.h264"), clip45);
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    SCAndroidRecorder::Timings timings = quickTimings();
-    timings.segmentMinimumMs = 100; // the clip's end counts as the phone's time limit
-    recorder.setTimings(timings);
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-
+    Recording recording(*phone, segmentTimings()); // the clip's end counts as the phone's time limit
     const QString path = outputFile(QStringLiteral("paced.mp4"));
     QString error;
-    QVERIFY2(recorder.start(QStringLiteral("FAKE001"), path, &error), qPrintable(error));
-    QVERIFY(started.wait(kSignalWaitMs));
-    QVERIFY(SCTestEnv::waitFor([&] { return phone->read(QStringLiteral("segments.count")).trimmed() == "2"; }, kSignalWaitMs));
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
-    QCOMPARE(errors.count(), 0);
-    QCOMPARE(completed.first().first().toString(), path);
-    QVERIFY(!recorder.isActive());
+    QVERIFY2(recording.recorder.start(kSerial, path, &error), qPrintable(error));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    QVERIFY(waitForSegment(2));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
+    QCOMPARE(recording.errors.count(), 0);
+    QCOMPARE(recording.completed.first().first().toString(), path);
+    QVERIFY(!recording.recorder.isActive());
 
-    const QStringList pkill { QStringLiteral("-P"), QString::number(recorder.adbServerPort()), QStringLiteral("-s"),
-        QStringLiteral("FAKE001"), QStringLiteral("shell"), QStringLiteral("pkill"), QStringLiteral("-INT"),
-        QStringLiteral("screenrecord") };
+    const QStringList prefix { QStringLiteral("-P"), QString::number(recording.recorder.adbServerPort()),
+        QStringLiteral("-s"), kSerial };
+    const QStringList pkill = prefix
+        + QStringList { QStringLiteral("shell"), QStringLiteral("pkill"), QStringLiteral("-INT"), QStringLiteral("screenrecord") };
     QCOMPARE(phone->adbCallsWith(QStringLiteral("pkill")), QList<QStringList> { pkill });
-    const QStringList stream = phone->adbCallsWith(QStringLiteral("exec-out")).first();
-    QCOMPARE(stream.mid(2), (QStringList { QStringLiteral("-s"), QStringLiteral("FAKE001"), QStringLiteral("exec-out"),
-                                QStringLiteral("screenrecord"), QStringLiteral("--output-format=h264"),
-                                QStringLiteral("--bit-rate=8000000"), QStringLiteral("--time-limit=180"),
-                                QStringLiteral("-") }));
+    const QStringList stream = prefix
+        + QStringList { QStringLiteral("exec-out"), QStringLiteral("screenrecord"), QStringLiteral("--output-format=h264"),
+            QStringLiteral("--bit-rate=8000000"), QStringLiteral("--time-limit=180"), QStringLiteral("-") };
+    QCOMPARE(phone->adbCallsWith(QStringLiteral("exec-out")).first(), stream);
 
     const Probe result = probe(path);
     QCOMPARE(result.codec, QStringLiteral("h264"));
@@ -484,19 +528,13 @@ void TestAndroidRecorder::screenrecord_twoSegments_makeOneFile()
     phone->set(QStringLiteral("sdk"), "29\n");
     phone->set(QStringLiteral("segment-1.h264"), clip45);
     phone->set(QStringLiteral("segment-2.h264"), clip30);
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    SCAndroidRecorder::Timings timings = quickTimings();
-    timings.segmentMinimumMs = 100;
-    recorder.setTimings(timings);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-
+    Recording recording(*phone, segmentTimings());
     const QString path = outputFile(QStringLiteral("two.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(SCTestEnv::waitFor([&] { return phone->read(QStringLiteral("segments.count")).trimmed() == "3"; }, kSignalWaitMs));
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
-    QCOMPARE(errors.count(), 0);
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(waitForSegment(3));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
+    QCOMPARE(recording.errors.count(), 0);
     QVERIFY(consoleHas(QStringLiteral("[android] Device stream reached its time limit; starting the next segment")));
     const Probe result = probe(path);
     QCOMPARE(result.codec, QStringLiteral("h264"));
@@ -508,21 +546,17 @@ void TestAndroidRecorder::screenrecord_stopBetweenSegments_finishesAtOnce()
 {
     phone->set(QStringLiteral("sdk"), "29\n");
     phone->set(QStringLiteral("segment-1.h264"), clip30);
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    SCAndroidRecorder::Timings timings = quickTimings();
-    timings.segmentMinimumMs = 100;
+    SCAndroidRecorder::Timings timings = segmentTimings();
     timings.segmentGapMs = 60000; // the next segment would start long after the stop
-    recorder.setTimings(timings);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), outputFile(QStringLiteral("gap.mp4")), nullptr));
+    Recording recording(*phone, timings);
+    QVERIFY(recording.recorder.start(kSerial, outputFile(QStringLiteral("gap.mp4")), nullptr));
     QVERIFY(SCTestEnv::waitFor(
         [] { return consoleHas(QStringLiteral("[android] Device stream reached its time limit")); }, kSignalWaitMs));
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
     QVERIFY(phone->adbCallsWith(QStringLiteral("pkill")).isEmpty());
     QCOMPARE(phone->adbCallsWith(QStringLiteral("exec-out")).size(), 1);
-    QCOMPARE(probe(completed.first().first().toString()).frames, 30);
+    QCOMPARE(probe(recording.completed.first().first().toString()).frames, 30);
 }
 
 void TestAndroidRecorder::screenrecord_streamCutAfterVideo_keepsPlayableFile()
@@ -531,56 +565,53 @@ void TestAndroidRecorder::screenrecord_streamCutAfterVideo_keepsPlayableFile()
     phone->set(QStringLiteral("segment-1.h264"), clip30);
     phone->set(QStringLiteral("segment-1.exit"), "1");
     phone->set(QStringLiteral("segment-1.stderr"), "error: device offline\n");
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-
+    Recording recording(*phone);
     const QString path = outputFile(QStringLiteral("cut.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(errors.wait(kSignalWaitMs));
-    const QString message = errors.first().first().toString();
-    QVERIFY2(message.startsWith(QStringLiteral("The Android device stopped sending video: error: device offline")),
-        qPrintable(message));
-    QVERIFY2(message.contains(path), qPrintable(message));
-    QCOMPARE(completed.count(), 0);
-    QVERIFY(!recorder.isActive());
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.errors.wait(kSignalWaitMs));
+    QVERIFY(recording.failedKeeping(QStringLiteral("The Android device stopped sending video: error: device offline"), path));
+    QCOMPARE(recording.completed.count(), 0);
+    QVERIFY(!recording.recorder.isActive());
     const Probe result = probe(path);
     QCOMPARE(result.codec, QStringLiteral("h264"));
     QCOMPARE(result.frames, 30);
 }
 
-void TestAndroidRecorder::screenrecord_noVideo_failsAndLeavesNoFile()
+void TestAndroidRecorder::noVideo_failsAndLeavesNoFile_data()
 {
-    phone->set(QStringLiteral("sdk"), "29\n"); // no segment: the stream stays silent
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
+    QTest::addColumn<QString>("sdk");
+    QTest::newRow("screenrecord, silent stream") << "29";
+    QTest::newRow("scrcpy, silent") << "30";
+}
+
+void TestAndroidRecorder::noVideo_failsAndLeavesNoFile()
+{
+    QFETCH(QString, sdk);
+    phone->set(QStringLiteral("sdk"), sdk.toUtf8() + "\n"); // no segment, no scrcpy output
+    phone->set(QStringLiteral("scrcpy-mode"), "silent");
     SCAndroidRecorder::Timings timings = quickTimings();
     timings.startTimeoutMs = 300;
-    recorder.setTimings(timings);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
+    Recording recording(*phone, timings);
     const QString path = outputFile(QStringLiteral("silent.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(errors.wait(kSignalWaitMs));
-    QCOMPARE(errors.first().first().toString(),
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.errors.wait(kSignalWaitMs));
+    QCOMPARE(recording.errors.first().first().toString(),
         QStringLiteral("The Android phone did not provide video. Make sure it is unlocked and supports screen recording."));
-    QCOMPARE(started.count(), 0);
+    QCOMPARE(recording.started.count(), 0);
     QVERIFY(!QFile::exists(path));
+    QVERIFY(!recording.recorder.isActive());
 }
 
 void TestAndroidRecorder::screenrecord_destroyedWhileRecording_keepsPlayableFile()
 {
     phone->set(QStringLiteral("sdk"), "29\n");
     phone->set(QStringLiteral("segment-1.h264"), clip30);
-    auto recorder = std::make_unique<SCAndroidRecorder>(nullptr, phone->toolsFolder());
-    SCAndroidRecorder::Timings timings = quickTimings();
-    timings.segmentMinimumMs = 100;
-    recorder->setTimings(timings);
-    QSignalSpy errors(recorder.get(), &SCAndroidRecorder::error);
+    auto recording = std::make_unique<Recording>(*phone, segmentTimings());
     const QString path = outputFile(QStringLiteral("shutdown.mp4"));
-    QVERIFY(recorder->start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(SCTestEnv::waitFor([&] { return phone->read(QStringLiteral("segments.count")).trimmed() == "2"; }, kSignalWaitMs));
-    recorder.reset();
+    QVERIFY(recording->recorder.start(kSerial, path, nullptr));
+    QVERIFY(waitForSegment(2));
+    QSignalSpy errors(&recording->recorder, &SCAndroidRecorder::error);
+    recording.reset();
     QCOMPARE(errors.count(), 1);
     QVERIFY2(errors.first().first().toString().contains(path), qPrintable(errors.first().first().toString()));
     QCOMPARE(probe(path).frames, 30);
@@ -590,38 +621,31 @@ void TestAndroidRecorder::scrcpy_argumentsEnvironmentFolder_andCompletes()
 {
     phone->set(QStringLiteral("sdk"), "30\n");
     phone->set(QStringLiteral("scrcpy-mode"), "line");
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-
+    Recording recording(*phone);
     const QString path = outputFile(QStringLiteral("scrcpy.mp4"));
     QString error;
-    QVERIFY2(recorder.start(QStringLiteral("FAKE001"), path, &error), qPrintable(error));
-    QVERIFY(started.wait(kSignalWaitMs));
+    QVERIFY2(recording.recorder.start(kSerial, path, &error), qPrintable(error));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
 
     const QString tools = QDir::cleanPath(phone->toolsFolder());
-    const QStringList arguments { QStringLiteral("--serial"), QStringLiteral("FAKE001"), QStringLiteral("--no-window"),
+    const QStringList arguments { QStringLiteral("--serial"), kSerial, QStringLiteral("--no-window"),
         QStringLiteral("--no-playback"), QStringLiteral("--no-control"), QStringLiteral("--require-audio"),
         QStringLiteral("--audio-source=output"), QStringLiteral("--audio-codec=aac"), QStringLiteral("--video-bit-rate=8M"),
         QStringLiteral("--record=") + path };
-    QCOMPARE(QString::fromUtf8(phone->read(QStringLiteral("scrcpy-args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-        arguments);
+    QCOMPARE(stateLines(QStringLiteral("scrcpy-args")), arguments);
     const QStringList environment { QStringLiteral("ADB=") + tools + QStringLiteral("/adb"),
-        QStringLiteral("ADB_SERVER_SOCKET=tcp:127.0.0.1:%1").arg(recorder.adbServerPort()),
+        QStringLiteral("ADB_SERVER_SOCKET=tcp:127.0.0.1:%1").arg(recording.recorder.adbServerPort()),
         QStringLiteral("SCRCPY_SERVER_PATH=") + tools + QStringLiteral("/scrcpy-server") };
-    QCOMPARE(QString::fromUtf8(phone->read(QStringLiteral("scrcpy-env"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-        environment);
-    QCOMPARE(QString::fromUtf8(phone->read(QStringLiteral("scrcpy-pwd"))).trimmed(), QFileInfo(tools).canonicalFilePath());
+    QCOMPARE(stateLines(QStringLiteral("scrcpy-env")), environment);
+    QCOMPARE(stateLines(QStringLiteral("scrcpy-pwd")), QStringList { QFileInfo(tools).canonicalFilePath() });
 
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
-    QCOMPARE(errors.count(), 0);
-    QCOMPARE(completed.first().first().toString(), path);
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
+    QCOMPARE(recording.errors.count(), 0);
+    QCOMPARE(recording.completed.first().first().toString(), path);
     QVERIFY(QFileInfo(path).size() > 0);
-    const QStringList pkill { QStringLiteral("-P"), QString::number(recorder.adbServerPort()), QStringLiteral("-s"),
-        QStringLiteral("FAKE001"), QStringLiteral("shell"), QStringLiteral("pkill"), QStringLiteral("-INT"),
+    const QStringList pkill { QStringLiteral("-P"), QString::number(recording.recorder.adbServerPort()),
+        QStringLiteral("-s"), kSerial, QStringLiteral("shell"), QStringLiteral("pkill"), QStringLiteral("-INT"),
         QStringLiteral("-f"), QStringLiteral("com.genymobile.scrcpy.Server") };
     QCOMPARE(phone->adbCallsWith(QStringLiteral("pkill")), QList<QStringList> { pkill });
 }
@@ -630,32 +654,11 @@ void TestAndroidRecorder::scrcpy_startedByFileGrowth()
 {
     phone->set(QStringLiteral("sdk"), "30\n");
     phone->set(QStringLiteral("scrcpy-mode"), "grow");
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), outputFile(QStringLiteral("grow.mp4")), nullptr));
-    QVERIFY(started.wait(kSignalWaitMs));
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
-}
-
-void TestAndroidRecorder::scrcpy_noVideo_failsAndLeavesNoFile()
-{
-    phone->set(QStringLiteral("sdk"), "30\n");
-    phone->set(QStringLiteral("scrcpy-mode"), "silent");
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    SCAndroidRecorder::Timings timings = quickTimings();
-    timings.startTimeoutMs = 300;
-    recorder.setTimings(timings);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
-    const QString path = outputFile(QStringLiteral("none.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(errors.wait(kSignalWaitMs));
-    QCOMPARE(errors.first().first().toString(),
-        QStringLiteral("The Android phone did not provide video. Make sure it is unlocked and supports screen recording."));
-    QVERIFY(!QFile::exists(path));
-    QVERIFY(!recorder.isActive());
+    Recording recording(*phone);
+    QVERIFY(recording.recorder.start(kSerial, outputFile(QStringLiteral("grow.mp4")), nullptr));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
 }
 
 void TestAndroidRecorder::scrcpy_endsOnItsOwn_failureTexts_data()
@@ -683,13 +686,11 @@ void TestAndroidRecorder::scrcpy_endsOnItsOwn_failureTexts()
     phone->set(QStringLiteral("sdk"), "30\n");
     phone->set(QStringLiteral("scrcpy-mode"), "fail");
     phone->set(QStringLiteral("scrcpy-output"), output);
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
+    Recording recording(*phone);
     const QString path = outputFile(QStringLiteral("failing.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(errors.wait(kSignalWaitMs));
-    QCOMPARE(errors.first().first().toString(), message);
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.errors.wait(kSignalWaitMs));
+    QCOMPARE(recording.errors.first().first().toString(), message);
     QVERIFY(!QFile::exists(path));
 }
 
@@ -699,20 +700,14 @@ void TestAndroidRecorder::scrcpy_ignoringStop_isKilledAndNotComplete()
     phone->set(QStringLiteral("scrcpy-mode"), "grow");
     phone->set(QStringLiteral("ignore-stop"));
     phone->set(QStringLiteral("ignore-term"));
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
-    QSignalSpy errors(&recorder, &SCAndroidRecorder::error);
+    Recording recording(*phone);
     const QString path = outputFile(QStringLiteral("ignored.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(started.wait(kSignalWaitMs));
-    recorder.stop();
-    QVERIFY(errors.wait(kSignalWaitMs));
-    QCOMPARE(completed.count(), 0);
-    const QString message = errors.first().first().toString();
-    QVERIFY2(message.startsWith(QStringLiteral("scrcpy did not stop in time and was ended")), qPrintable(message));
-    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.errors.wait(kSignalWaitMs));
+    QCOMPARE(recording.completed.count(), 0);
+    QVERIFY(recording.failedKeeping(QStringLiteral("scrcpy did not stop in time and was ended"), path));
     QVERIFY(QFileInfo(path).size() > 0); // what was recorded stays
     QVERIFY(consoleHas(QStringLiteral("[android] scrcpy did not stop gracefully; terminating it")));
 }
@@ -721,20 +716,17 @@ void TestAndroidRecorder::scrcpy_secondStart_refusedWhileRecording()
 {
     phone->set(QStringLiteral("sdk"), "30\n");
     phone->set(QStringLiteral("scrcpy-mode"), "line");
-    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
-    recorder.setTimings(quickTimings());
-    QSignalSpy started(&recorder, &SCAndroidRecorder::started);
-    QSignalSpy completed(&recorder, &SCAndroidRecorder::completed);
+    Recording recording(*phone);
     const QString path = outputFile(QStringLiteral("first.mp4"));
-    QVERIFY(recorder.start(QStringLiteral("FAKE001"), path, nullptr));
-    QVERIFY(started.wait(kSignalWaitMs));
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
     QString error;
-    QVERIFY(!recorder.start(QStringLiteral("FAKE001"), outputFile(QStringLiteral("second.mp4")), &error));
+    QVERIFY(!recording.recorder.start(kSerial, outputFile(QStringLiteral("second.mp4")), &error));
     QCOMPARE(error, QStringLiteral("An Android recording is already active."));
-    QVERIFY(recorder.isActive());
-    recorder.stop();
-    QVERIFY(completed.wait(kSignalWaitMs));
-    QCOMPARE(completed.first().first().toString(), path);
+    QVERIFY(recording.recorder.isActive());
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
+    QCOMPARE(recording.completed.first().first().toString(), path);
 }
 
 QTEST_GUILESS_MAIN(TestAndroidRecorder)
