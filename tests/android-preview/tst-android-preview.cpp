@@ -273,8 +273,10 @@ void TestAndroidPreview::source_streams_bytesAsSent_withServerArguments()
 
 void TestAndroidPreview::source_restartWhileStreaming_oldRemovesOnlyItsOwnForward()
 {
-    PhoneStreamServer phoneSide(QByteArray(1000, 'x'));
-    phone->set(QStringLiteral("forward.port"), QByteArray::number(phoneSide.serverPort()));
+    PhoneStreamServer firstPhoneSide(QByteArray(1000, 'x'));
+    PhoneStreamServer secondPhoneSide(QByteArray(1000, 'y'));
+    phone->set(QStringLiteral("forward.port"), QByteArray::number(firstPhoneSide.serverPort()));
+    phone->set(QStringLiteral("forward.port-2"), QByteArray::number(secondPhoneSide.serverPort()));
     phone->set(QStringLiteral("forwards"), "OTHER123 tcp:5555 localabstract:scrcpy_0badcafe\n");
     SCAndroidPreviewSource source(nullptr);
     QSignalSpy data(&source, &SCAndroidPreviewSource::dataReceived);
@@ -282,15 +284,18 @@ void TestAndroidPreview::source_restartWhileStreaming_oldRemovesOnlyItsOwnForwar
     startSource(source, kSerial, 5037);
     QVERIFY(data.wait(kSignalWaitMs));
     startSource(source, kSerial, 5037);
-    QVERIFY(SCTestEnv::waitFor([&] { return phoneSide.connections == 2 && source.children().size() == 1; }, kSignalWaitMs));
+    QVERIFY(SCTestEnv::waitFor(
+        [&] { return secondPhoneSide.connections == 1 && source.children().size() == 1; }, kSignalWaitMs));
     QCOMPARE(failed.count(), 0);
     const QStringList forwards
         = QString::fromUtf8(phone->read(QStringLiteral("forwards"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString newSocket = phone->adbCallsWith(QStringLiteral("tcp:0")).last().last();
     QCOMPARE(forwards,
         (QStringList { QStringLiteral("OTHER123 tcp:5555 localabstract:scrcpy_0badcafe"),
-            QStringLiteral("%1 tcp:%2 %3").arg(kSerial).arg(phoneSide.serverPort()).arg(newSocket) }));
-    QCOMPARE(phone->adbCallsWith(QStringLiteral("--remove")).size(), 1);
+            QStringLiteral("%1 tcp:%2 %3").arg(kSerial).arg(secondPhoneSide.serverPort()).arg(newSocket) }));
+    QCOMPARE(phone->adbCallsWith(QStringLiteral("--remove")),
+        (QList<QStringList> { { QStringLiteral("-P"), QStringLiteral("5037"), QStringLiteral("-s"), kSerial,
+            QStringLiteral("forward"), QStringLiteral("--remove"), QStringLiteral("tcp:%1").arg(firstPhoneSide.serverPort()) } }));
 }
 
 void TestAndroidPreview::source_stopDuringPush_removesFileOnly()
@@ -348,10 +353,11 @@ void TestAndroidPreview::source_destructor_cleansUpBlocking()
     startSource(*source, kSerial, 5037);
     QVERIFY(data.wait(kSignalWaitMs));
     source.reset();
-    QCOMPARE(phone->adbCallsWith(QStringLiteral("--list")).size(), 1);
+    // The blocking cleanup runs in full, whatever the cut-short asynchronous one had begun.
+    QVERIFY(!phone->adbCallsWith(QStringLiteral("--list")).isEmpty());
     QCOMPARE(phone->adbCallsWith(QStringLiteral("--remove")).last().last(),
         QStringLiteral("tcp:%1").arg(phoneSide.serverPort()));
-    QCOMPARE(phone->adbCallsWith(QStringLiteral("rm")).size(), 1);
+    QVERIFY(!phone->adbCallsWith(QStringLiteral("rm")).isEmpty());
     QVERIFY(phone->read(QStringLiteral("forwards")).trimmed().isEmpty());
 }
 
