@@ -462,10 +462,12 @@ void SCSettingsWindow::applyWidthsAndPolicies()
     if (QPushButton* save = ui->buttonBox->button(QDialogButtonBox::Save)) {
         save->setObjectName(QStringLiteral("saveSettingsButton"));
         save->setFixedSize(kDialogButtonSize);
+        save->setIcon(QIcon()); // text-only, as the style sheet draws it
     }
     if (QPushButton* cancel = ui->buttonBox->button(QDialogButtonBox::Cancel)) {
         cancel->setObjectName(QStringLiteral("cancelSettingsButton"));
         cancel->setFixedSize(kDialogButtonSize);
+        cancel->setIcon(QIcon());
     }
 }
 

@@ -45,6 +45,10 @@ SCSettingsWindow::SCSettingsWindow(const QStringList& encoderProviders, QWidget*
 
 SCSettingsWindow::~SCSettingsWindow()
 {
+    // A key editor that has the focus loses it while the widgets are torn down and then reports a
+    // finished edit; the window must not answer once its rows are going.
+    for (QKeySequenceEdit* edit : std::as_const(hotkeyEdits))
+        edit->disconnect(this);
     delete ui;
 }
 

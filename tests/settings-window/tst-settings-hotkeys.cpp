@@ -4,6 +4,7 @@
 
 #include "platform/qhotkey-fake-backend.h"
 
+#include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QTest>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void emptyEdit_restoresPendingShortcut();
     void clear_emptiesAndSaveStoresNoShortcut();
     void acceptedEdit_hidesEarlierError();
+    void closingWithFocusedEditor_isSafe();
 };
 
 void SettingsHotkeysTest::typedShortcut_isCheckedAtOnce_data()
@@ -179,6 +181,19 @@ void SettingsHotkeysTest::acceptedEdit_hidesEarlierError()
     QVERIFY(!errorLine(*window)->isHidden());
     type(editor(*window, SCHotkeys::WindowScreenshot), QKeySequence(Qt::Key_F4));
     QVERIFY(errorLine(*window)->isHidden());
+}
+
+void SettingsHotkeysTest::closingWithFocusedEditor_isSafe()
+{
+    QHotkeyFakeBackend desktop;
+    auto window = openWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QKeySequenceEdit* edit = editor(*window, SCHotkeys::RecordRegion);
+    edit->setFocus(Qt::MouseFocusReason);
+    QVERIFY(edit->hasFocus());
+    window.reset(); // the editor reports a finished edit as it loses the focus
+    QVERIFY(desktop.grabbed().isEmpty());
 }
 
 int runHotkeyTests(int argc, char** argv)
