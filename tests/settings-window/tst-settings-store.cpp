@@ -156,6 +156,9 @@ void SettingsStoreTest::save_writesEveryKeyOnceAndEmitsOnce()
     const QVariantMap stored = storeContents();
     for (const QString& key : kKeysSaveWrites)
         QVERIFY2(stored.contains(key), qPrintable(key));
+    // The window has no control for these: it leaves them to the main window.
+    QVERIFY(!stored.contains(QStringLiteral("general/language")));
+    QVERIFY(!stored.contains(QStringLiteral("general/closeAction")));
 }
 
 void SettingsStoreTest::cancel_afterFolderPick_keepsOnlyThatFolder()
