@@ -109,6 +109,8 @@ SCCameraWindow::SCCameraWindow(std::unique_ptr<SCWebcamSource> cameraSource, con
 SCCameraWindow::~SCCameraWindow()
 {
     logger()->info(QStringLiteral("Camera window destructor called"));
+    if (recorder->isRecording())
+        recorder->stop();
     if (deviceTimer) {
         deviceTimer->stop();
         delete deviceTimer;

@@ -38,7 +38,7 @@ public:
     explicit SCCameraWindow(QWidget* parent = nullptr);
     // Tests hand in their own cameras and a folder of their own tools (empty: beside the executable).
     SCCameraWindow(std::unique_ptr<SCWebcamSource> source, const QString& toolsFolder, QWidget* parent = nullptr);
-    ~SCCameraWindow() override; // does not stop a camera file: callers stop it first
+    ~SCCameraWindow() override; // finishes a running camera file first (blocks up to 10 s)
 
     // Stops the camera, then hides the window. After this only a change of the camera list starts
     // a camera again, and only once the window is shown.

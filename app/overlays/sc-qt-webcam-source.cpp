@@ -85,6 +85,10 @@ void SCQtWebcamSource::destroyCamera()
     }
     m_session.reset();
     m_camera.reset();
+    if (m_sink) {
+        m_sink->deleteLater(); // no capture session feeds it any more
+        m_sink = nullptr;
+    }
 }
 
 bool SCQtWebcamSource::hasCamera() const

@@ -56,11 +56,9 @@ SCWebcamFileRecorder::SCWebcamFileRecorder(const QString& toolsFolder, QObject* 
 
 SCWebcamFileRecorder::~SCWebcamFileRecorder()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(kKillWaitMs);
-    }
+    // A killed encoder leaves a file without its index, which no player opens: finish it instead.
+    if (m_process)
+        stop();
 }
 
 QStringList SCWebcamFileRecorder::arguments(const QString& path, const QSize& size, int fps)

@@ -21,7 +21,7 @@ class SCWebcamFileRecorder : public QObject {
 public:
     // `toolsFolder` empty: the folder of the running executable.
     explicit SCWebcamFileRecorder(const QString& toolsFolder = {}, QObject* parent = nullptr);
-    ~SCWebcamFileRecorder() override; // kills an encoder still running
+    ~SCWebcamFileRecorder() override; // finishes a running file, as stop() does
 
     // The encoder's arguments for a file at `path` fed `size` pictures at `fps` per second.
     static QStringList arguments(const QString& path, const QSize& size, int fps);

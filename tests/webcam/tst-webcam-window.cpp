@@ -78,6 +78,7 @@ private slots:
     void closedWindow_startsNoCameraWhenDevicesChange();
     void noCamera_usesFallback_thenTakesAPluggedCamera();
     void reportedGeometry_rebuildsTheSameWindow();
+    void systemCameras_noneHere_windowKeepsRunning();
 
     void startRecording_declaresTheCameraFormat_data();
     void startRecording_declaresTheCameraFormat();
@@ -86,6 +87,7 @@ private slots:
     void encoderExitingEarly_isReported_andStopLogsItsExit();
     void secondStart_keepsTheFirstRecording();
     void encoderNotReading_framesSkipped_andStopBounded();
+    void windowDestroyedWhileRecording_finishesTheFile();
 };
 
 void TestWebcamWindow::initTestCase()
@@ -230,6 +232,21 @@ void TestWebcamWindow::reportedGeometry_rebuildsTheSameWindow()
     QCOMPARE(second.window->geometry(), first.window->geometry());
 }
 
+void TestWebcamWindow::systemCameras_noneHere_windowKeepsRunning()
+{
+    // This machine lists no camera: the window falls back to the default camera again on every
+    // poll tick and shows its background; a camera file cannot start, and says so.
+    SCCameraWindow window;
+    QSignalSpy errors(&window, &SCCameraWindow::error);
+    window.setDevicePollInterval(10);
+    window.show();
+    QTest::qWait(50); // a few poll ticks through the multimedia library
+    QVERIFY(!window.startRecording(SCTestEnv::sandbox() + QStringLiteral("/none_camera.mp4")));
+    QCOMPARE(errors.size(), 1);
+    window.hide();
+    QVERIFY(!window.isVisible());
+}
+
 void TestWebcamWindow::startRecording_declaresTheCameraFormat_data()
 {
     QTest::addColumn<SCWebcamFormat>("format");
@@ -342,6 +359,18 @@ void TestWebcamWindow::encoderNotReading_framesSkipped_andStopBounded()
     recorder.stop();
     QVERIFY(!recorder.isRecording());
     QCOMPARE(errors.size(), 1);
+}
+
+void TestWebcamWindow::windowDestroyedWhileRecording_finishesTheFile()
+{
+    // The encoder writes its file only when its input ends: the window must end it, not kill it.
+    const QString tools = toolsWithFfmpeg(QStringLiteral("finishes"), "cat > /dev/null\necho done > \"$(dirname \"$0\")/finished\"");
+    Window w = makeWindow({ device("cam0") }, tools);
+    w.window->show();
+    QVERIFY(SCTestEnv::waitFor([&] { return w.source->isActive(); }, kWaitMs));
+    QVERIFY(w.window->startRecording(SCTestEnv::sandbox() + QStringLiteral("/destroyed_camera.mp4")));
+    w.window.reset();
+    QCOMPARE(SCTestEnv::readText(tools + QStringLiteral("/finished")).trimmed(), QStringLiteral("done"));
 }
 
 QTEST_MAIN(TestWebcamWindow)
