@@ -26,20 +26,11 @@ bool windowManaged()
     return !SCTestEnv::sandbox().endsWith(QStringLiteral("-nowm"));
 }
 
-bool xdotool(const QStringList& arguments)
-{
-    QString output;
-    const int code = SCTestEnv::run(QStringLiteral("xdotool"), arguments, &output);
-    if (code != 0)
-        qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
-    return code == 0;
-}
-
 // Moves the pointer to a logical point.
 bool movePointer(const QPoint& logical)
 {
     const QPoint physical = logical * toolkitScale();
-    return xdotool({ "mousemove", QString::number(physical.x()), QString::number(physical.y()) });
+    return SCTestEnv::xdotool({ "mousemove", QString::number(physical.x()), QString::number(physical.y()) });
 }
 
 class HelperWindow : public QWidget {
@@ -134,7 +125,7 @@ void TestWindowHighlighterX11::click_emitsOnePick_andReachesTheWindow()
     highlighter_->show();
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
 
-    QVERIFY(xdotool({ "click", "1" }));
+    QVERIFY(SCTestEnv::xdotool({ "click", "1" }));
     QVERIFY(SCTestEnv::waitFor([&] { return !clicked.isEmpty() && upper_.presses > 0; }, kWaitMs));
     QCoreApplication::processEvents();
     QCOMPARE(clicked.size(), 1);
@@ -152,12 +143,12 @@ void TestWindowHighlighterX11::escape_cancels()
     QVERIFY(movePointer(QPoint(500, 350)));
     highlighter_->show();
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
-    QVERIFY(xdotool({ "key", "Escape" }));
+    QVERIFY(SCTestEnv::xdotool({ "key", "Escape" }));
     QVERIFY(SCTestEnv::waitFor([&] { return !cancelled.isEmpty(); }, kWaitMs));
     QVERIFY(!highlighter_->isVisible());
 
     // Hidden, the highlighter no longer holds Escape: another press changes nothing.
-    QVERIFY(xdotool({ "key", "Escape" }));
+    QVERIFY(SCTestEnv::xdotool({ "key", "Escape" }));
     QCoreApplication::processEvents();
     QCOMPARE(cancelled.size(), 1);
 }
