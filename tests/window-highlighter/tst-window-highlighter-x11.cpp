@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
+const QColor kUpperColour(20, 60, 200);
 
 int toolkitScale()
 {
@@ -58,6 +59,7 @@ private slots:
     void hover_highlightsTheFrameOfTheWindowUnderThePointer();
     void click_emitsOnePick_andReachesTheWindow();
     void escape_cancels();
+    void withoutCompositor_theWindowStaysVisibleInsideTheOutline();
 
 private:
     bool waitForHighlight(const QRect& expected);
@@ -70,6 +72,12 @@ private:
 void TestWindowHighlighterX11::initTestCase()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), qreal(toolkitScale()));
+    for (HelperWindow* window : { &lower_, &upper_ }) {
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, window == &upper_ ? kUpperColour : Qt::white);
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
+    }
     lower_.setWindowTitle(QStringLiteral("lower"));
     lower_.setGeometry(400, 300, 600, 400);
     upper_.setWindowTitle(QStringLiteral("upper"));
@@ -151,6 +159,26 @@ void TestWindowHighlighterX11::escape_cancels()
     QVERIFY(SCTestEnv::xdotool({ "key", "Escape" }));
     QCoreApplication::processEvents();
     QCOMPARE(cancelled.size(), 1);
+}
+
+void TestWindowHighlighterX11::withoutCompositor_theWindowStaysVisibleInsideTheOutline()
+{
+    // No compositing manager runs here, so translucency is not drawn: only the outline may cover the window.
+    QVERIFY(movePointer(QPoint(500, 350)));
+    highlighter_->show();
+    QVERIFY(waitForHighlight(upper_.frameGeometry()));
+    QVERIFY(movePointer(QPoint(1500, 900))); // keep the cursor out of the picture
+    const QRect frame = upper_.frameGeometry();
+    const QPoint inside = upper_.geometry().center();
+    const QPoint border(frame.center().x(), frame.top());
+    QImage screen;
+    QVERIFY(SCTestEnv::waitFor(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return screen.pixelColor(border * toolkitScale()).red() > 200;
+        },
+        kWaitMs));
+    QCOMPARE(screen.pixelColor(inside * toolkitScale()), kUpperColour);
 }
 
 int main(int argc, char** argv)
