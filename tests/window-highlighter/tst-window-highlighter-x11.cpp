@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 const QColor kUpperColour(20, 60, 200);
+const QPoint kBareDesktop(50, 500); // outside both windows, on screen also when the toolkit scales by 2
 
 int toolkitScale()
 {
@@ -121,7 +122,9 @@ void TestWindowHighlighterX11::hover_highlightsTheFrameOfTheWindowUnderThePointe
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
     QVERIFY(movePointer(QPoint(900, 600))); // the lower window only
     QVERIFY(waitForHighlight(lower_.frameGeometry()));
-    QVERIFY(movePointer(QPoint(1500, 900))); // the bare desktop: the highlight stays
+    QVERIFY(movePointer(kBareDesktop));
+    QTest::qWait(100); // a few pointer polls: over the bare desktop the highlight stays where it was
+    QCOMPARE(highlighter_->geometry(), lower_.frameGeometry());
     QVERIFY(movePointer(QPoint(500, 350)));
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
 }
@@ -167,7 +170,7 @@ void TestWindowHighlighterX11::withoutCompositor_theWindowStaysVisibleInsideTheO
     QVERIFY(movePointer(QPoint(500, 350)));
     highlighter_->show();
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
-    QVERIFY(movePointer(QPoint(1500, 900))); // keep the cursor out of the picture
+    QVERIFY(movePointer(kBareDesktop)); // keep the cursor out of the picture
     const QRect frame = upper_.frameGeometry();
     const QPoint inside = upper_.geometry().center();
     const QPoint border(frame.center().x(), frame.top());
