@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtDebug>
 
 namespace SCTestEnv {
 
@@ -91,6 +92,15 @@ int run(const QString& program, const QStringList& arguments, QString* output, i
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QString output;
+    const int code = run(QStringLiteral("xdotool"), arguments, &output);
+    if (code != 0)
+        qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
+    return code == 0;
 }
 
 }

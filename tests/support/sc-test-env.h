@@ -36,4 +36,7 @@ void useProgramSettings();
 // Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr, int timeoutMs = 30000);
 
+// Runs xdotool (keys and the mouse on the test's display); false, with its output as a warning, when it fails.
+bool xdotool(const QStringList& arguments);
+
 }
