@@ -177,6 +177,7 @@ private slots:
     void dialog_staleAnswers_areDropped();
     void dialog_sameTabClick_keepsTheList();
     void dialog_listingFails_retryRestarts();
+    void dialog_androidRecordingActive_stopsPolling();
     void dialog_recorderDestroyed_offersRetry();
     void dialog_withoutRecorder_reportsUnavailable();
     void dialog_keys_data();
@@ -668,6 +669,22 @@ void PhoneWindowsTest::dialog_listingFails_retryRestarts()
     QVERIFY(d.waitForStatus(kReady));
     QCOMPARE(d.accepted.size(), 0);
     QVERIFY(d.combo()->isEnabled());
+}
+
+void PhoneWindowsTest::dialog_androidRecordingActive_stopsPolling()
+{
+    phone->set(QStringLiteral("sdk"), "29\n"); // screenrecord mode; no video ever comes: it stays waiting
+    Dialog d(*phone);
+    QString error;
+    const QString path = QDir(SCTestEnv::sandbox()).filePath(QStringLiteral("recordings/active.mp4"));
+    QVERIFY2(d.recorder->start(QStringLiteral("FAKE001"), path, &error), qPrintable(error));
+    QVERIFY(d.recorder->isActive());
+    QVERIFY(d.show(SCPhoneConnectionDialog::Android));
+    QCOMPARE(d.status(), QStringLiteral("Stop the current recording before connecting another phone."));
+    QCOMPARE(d.state(), QStringLiteral("error"));
+    QCOMPARE(d.primary()->text(), QStringLiteral("Retry"));
+    QTest::qWait(4 * kTestPollMs);
+    QVERIFY(phone->adbCallsWith(QStringLiteral("devices")).isEmpty());
 }
 
 void PhoneWindowsTest::dialog_recorderDestroyed_offersRetry()
