@@ -180,6 +180,7 @@ private slots:
     void dialog_androidRecordingActive_stopsPolling();
     void dialog_recorderDestroyed_offersRetry();
     void dialog_withoutRecorder_reportsUnavailable();
+    void dialog_longStatus_wrapsAndTheHeightFollows();
     void dialog_keys_data();
     void dialog_keys();
     void dialog_closeButtons_reject();
@@ -711,6 +712,27 @@ void PhoneWindowsTest::dialog_withoutRecorder_reportsUnavailable()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("phoneStatusLabel"))->text(), kUnavailable);
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("phonePrimaryButton"))->text(), QStringLiteral("Retry"));
+}
+
+void PhoneWindowsTest::dialog_longStatus_wrapsAndTheHeightFollows()
+{
+    phone->set(QStringLiteral("devices.hang"));
+    Dialog d(*phone);
+    QVERIFY(d.show(SCPhoneConnectionDialog::Android));
+    QVERIFY(SCTestEnv::waitFor([&] { return !phone->adbCallsWith(QStringLiteral("devices")).isEmpty(); }, kListingWaitMs));
+    QTest::qWait(0);
+    const QSize before = d.dialog.size();
+    emit d.recorder->deviceDiscoveryFailed(QStringLiteral("A long failure text. ").repeated(12));
+    QCOMPARE(d.state(), QStringLiteral("error"));
+    QVERIFY(SCTestEnv::waitFor([&] { return d.dialog.height() > before.height(); }, kUiWaitMs));
+    QCOMPARE(d.dialog.width(), before.width());
+
+    // Narrower: the steps wrap and the height still fits the content.
+    d.dialog.resize(480, d.dialog.height());
+    QVERIFY(SCTestEnv::waitFor([&] {
+        return d.primary()->mapTo(&d.dialog, QPoint(0, d.primary()->height())).y() + 18 == d.dialog.height();
+    }, kUiWaitMs));
+    QCOMPARE(d.dialog.width(), 480);
 }
 
 void PhoneWindowsTest::dialog_keys_data()
