@@ -1,10 +1,11 @@
-#include "widgets/combo-popup.h"
 #include "foundation/sc-crash-handler-macos.h"
 #include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-single-instance.h"
 #include "foundation/sc-translator.h"
+#include "mainwindow/sc-main-window.h"
+#include "platform/x11-display.h"
+#include "widgets/combo-popup.h"
 #include "widgets/tooltip-placement.h"
 
 #include <QApplication>
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int kInitialWidth = 760;
 constexpr int kInitialHeight = 400;
+
+QString newLogPath()
+{
+    const QString logFolder = SCLogger::defaultLogDirectory();
+    QDir().mkpath(logFolder);
+    return logFolder + QStringLiteral("/screen-recorder_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log");
+}
 
 QString chooseLanguage(const QSettings& settings)
 {
@@ -42,6 +51,15 @@ int main(int argc, char* argv[])
     SCSettingsFormat::install();
     SCCrashHandlerMacOS::initialize();
 
+    // The toolkit aborts without a display, which would look like a crash: say why and leave instead.
+    if (!X11Display::reachable()) {
+        const QString message = QStringLiteral("cannot open display %1").arg(X11Display::name());
+        std::fprintf(stderr, "Zentravo: %s\n", qPrintable(message));
+        if (SCLogger::instance()->initialize(newLogPath()))
+            SCLogger::instance()->error(message);
+        return 1;
+    }
+
     QApplication app(argc, argv);
     installComboPopupTheme(app);
     installTooltipPlacementFix(app);
@@ -51,10 +69,7 @@ int main(int argc, char* argv[])
     if (!guard.claim())
         return 0;
 
-    const QString logFolder = SCLogger::defaultLogDirectory();
-    QDir().mkpath(logFolder);
-    const QString logPath = logFolder + QStringLiteral("/screen-recorder_")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".log");
+    const QString logPath = newLogPath();
     SCLogger* logger = SCLogger::instance();
     if (logger->initialize(logPath)) {
         logger->info(QStringLiteral("Logger initialized successfully"));
@@ -77,9 +92,10 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(translator.get());
         logger->info(QStringLiteral("Loaded fallback translation (en_US)"));
     }
+    SCSettingsFormat::keepUnreadableStoreAside();
 
     logger->info(QStringLiteral("Creating main window..."));
-    SCMainWindow window;
+    SCMainWindow window(SCMainWindowServices::defaults());
     window.setTranslator(translator);
     QObject::connect(&guard, &SCSingleInstance::activationRequested, &window, &SCMainWindow::activateFromAnotherLaunch);
     window.show();

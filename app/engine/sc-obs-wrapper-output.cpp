@@ -180,6 +180,7 @@ void OBSWrapper::setupFFmpeg(const QString& path, int width, int height, int fps
     const int bitrate = customBitrateKbps >= 1
         ? customBitrateKbps
         : SCRecordingQuality::targetBitrateKbps(level, evenWidth, evenHeight, fps);
+    recordingKbps = (isAudioOnly(format) ? 0 : bitrate) + (format == OutputFormat::GIF ? 0 : kAudioBitrateKbps);
     SCLogger::instance()->info(QStringLiteral("[encoder] Recording quality %1 at %2x%3@%4: target %5 kbit/s")
                                    .arg(customBitrateKbps >= 1 ? QStringLiteral("custom bitrate")
                                                                : SCRecordingQuality::settingValue(level))

@@ -57,11 +57,24 @@ int OBSWrapper::startRecording()
         Q_EMIT recordStatusChanged(kStopped);
         return -1;
     }
+    setRecordingError(QString());
+    stopReported = false;
+    failedBySelf = false;
+    recordingClock.invalidate();
+    peakBytesPerSecond = 0;
+    const QString problem = outputPathProblem();
+    if (!problem.isEmpty()) {
+        setRecordingError(problem);
+        recordingStarted = false;
+        Q_EMIT recordStatusChanged(kStopped);
+        return -1;
+    }
     connectStopSignal();
     recordingStarted = true;
     paused = false;
     if (obs_output_start(output)) {
         qDebug() << "Recording started successfully";
+        startDiskWatch();
         return 0;
     }
 
@@ -73,9 +86,13 @@ int OBSWrapper::startRecording()
                                           .arg(lastError(output, QStringLiteral("unknown encoder error"))));
         disconnectStopSignal();
         QMetaObject::invokeMethod(this, &OBSWrapper::retryRecordingWithSoftwareEncoder, Qt::QueuedConnection);
+        startDiskWatch();
         return 0;
     }
     disconnectStopSignal();
+    const QString reason = lastError(output, QStringLiteral("unknown error"));
+    SCLogger::instance()->error(QStringLiteral("[recording] the recording could not start: %1").arg(reason));
+    setRecordingError(tr("The recording could not start: %1").arg(reason));
     recordingStarted = false;
     Q_EMIT recordStatusChanged(kStopped);
     return -1;
@@ -95,14 +112,24 @@ void OBSWrapper::outputStopedCallback(void* data, calldata_t* params)
         QMetaObject::invokeMethod(engine, &OBSWrapper::retryRecordingWithSoftwareEncoder, Qt::QueuedConnection);
         return;
     }
+    // A write or encoder error (a full disk, a folder gone): said in the log and to the caller.
+    if (code != 0) {
+        const char* error = calldata_string(params, "last_error");
+        const QString reason = error && *error ? QString::fromUtf8(error) : QStringLiteral("error code %1").arg(code);
+        SCLogger::instance()->error(QStringLiteral("[recording] the output stopped by itself: %1").arg(reason));
+        engine->setRecordingError(tr("The recording stopped because of an error: %1").arg(reason));
+        engine->failedBySelf = true;
+    }
     // State first, so a receiver of the status already sees a stopped engine. The connection is
     // dropped on the GUI thread, never from inside the signal that is being delivered.
     const quint64 generation = engine->stopConnectionGeneration;
     engine->recordingStarted = false;
+    engine->stopReported = true;
     Q_EMIT engine->recordStatusChanged(kStopped);
     QMetaObject::invokeMethod(
         engine,
         [engine, generation] {
+            engine->stopDiskWatch();
             if (engine->stopConnectionGeneration == generation)
                 engine->disconnectStopSignal();
         },
@@ -195,6 +222,20 @@ int OBSWrapper::pauseRecording()
 
 int OBSWrapper::stopRecording(bool force)
 {
+    stopDiskWatch();
+    // A recording that stopped by itself already reported its 2; one that failed is not a clean stop.
+    const bool reported = stopReported.exchange(false);
+    const bool failed = failedBySelf.exchange(false);
+    const int result = finishOutput(force);
+    recordingStarted = false;
+    paused = false;
+    if (!reported)
+        Q_EMIT recordStatusChanged(kStopped);
+    return failed ? -1 : result;
+}
+
+int OBSWrapper::finishOutput(bool force)
+{
     int result = 0;
     if (output) {
         disconnectStopSignal();
@@ -237,9 +278,6 @@ int OBSWrapper::stopRecording(bool force)
     } else {
         releaseRecordingEncoders();
     }
-    recordingStarted = false;
-    paused = false;
-    Q_EMIT recordStatusChanged(kStopped);
     return result;
 }
 
@@ -250,12 +288,15 @@ bool OBSWrapper::releaseOutputWithin(int timeoutMs)
     // keeps the encoders until the output is gone.
     obs_output_t* last = obs_output_get_ref(output);
     output = nullptr;
-    QThread* releaser = QThread::create([last, video = videoEncoder, audio = audioEncoders]() mutable {
-        obs_output_release(last);
-        video = nullptr;
-        for (OBSEncoder& encoder : audio)
-            encoder = nullptr;
-    });
+    ++*pendingReleases;
+    QThread* releaser = QThread::create(
+        [last, video = videoEncoder, audio = audioEncoders, pending = pendingReleases]() mutable {
+            obs_output_release(last);
+            video = nullptr;
+            for (OBSEncoder& encoder : audio)
+                encoder = nullptr;
+            --*pending;
+        });
     releaseRecordingEncoders();
     connect(releaser, &QThread::finished, releaser, &QObject::deleteLater);
     releaser->start();
@@ -275,7 +316,24 @@ void OBSWrapper::releaseInactiveAbandoned()
 
 QStringList OBSWrapper::recordingFiles() const
 {
-    return writtenFiles;
+    QStringList existing;
+    for (const QString& file : writtenFiles) {
+        if (QFileInfo(file).isFile())
+            existing.append(file);
+    }
+    return existing;
+}
+
+QString OBSWrapper::recordingError() const
+{
+    QMutexLocker lock(&errorMutex);
+    return lastRecordingError;
+}
+
+void OBSWrapper::setRecordingError(const QString& reason)
+{
+    QMutexLocker lock(&errorMutex);
+    lastRecordingError = reason;
 }
 
 void OBSWrapper::setStopWaits(const StopWaits& stopWaits)

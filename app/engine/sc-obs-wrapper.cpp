@@ -9,14 +9,17 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 constexpr int kLogBufferBytes = 4096;
 constexpr uint32_t kSampleRate = 48000;
 constexpr uint32_t kMaxAudioBufferingMs = 960;
+constexpr unsigned long kShutdownPollMs = 5;
 
 // libobs's log handler; runs on any libobs thread.
 void obsToScLogger(int level, const char* format, va_list args, void*)
@@ -68,7 +71,71 @@ OBSWrapper::~OBSWrapper()
     playerVolmeter = nullptr;
     microphoneMeterTimer.stop();
     playerMeterTimer.stop();
-    stopSignal.Disconnect();
+    diskWatch.stop();
+    disconnectStopSignal();
+    if (startedLibobs)
+        shutDownLibobs();
+}
+
+void OBSWrapper::shutDownLibobs()
+{
+    // libobs's threads must not render, encode or write while the program's exit handlers run: stop
+    // the recording, release everything the engine holds, then shut libobs down.
+    if (output && obs_output_active(output))
+        SCLogger::instance()->warning(QStringLiteral("[engine] stopping the recording before libobs shuts down"));
+    const bool stopped = finishOutput(false) == 0;
+    recordingStarted = false;
+    const bool abandonedGone = waitForOutputsInactive(waits.forcedMs);
+    releaseInactiveAbandoned();
+    QDeadlineTimer releasesDone(waits.forcedMs);
+    while (pendingReleases->load() > 0 && !releasesDone.hasExpired())
+        QThread::msleep(kShutdownPollMs);
+    if (!stopped || !abandonedGone || pendingReleases->load() > 0) {
+        SCLogger::instance()->error(QStringLiteral("[engine] an output never stopped; libobs is left running"));
+        return;
+    }
+
+    outputSettings = nullptr;
+    releaseRecordingEncoders();
+    microphoneFader = nullptr;
+    playerFader = nullptr;
+    microphoneSource = nullptr;
+    playerSource = nullptr;
+    captureSource = nullptr;
+    for (uint32_t channel = 0; channel < MAX_CHANNELS; ++channel)
+        obs_set_output_source(channel, nullptr);
+    scene = nullptr;
+    transition = nullptr;
+
+    // libobs joins its own threads here; a plug-in that hangs cannot hold the exit past the bound.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread shutdown([finished] {
+        obs_shutdown();
+        *finished = true;
+    });
+    QDeadlineTimer deadline(kShutdownMs);
+    while (!*finished && !deadline.hasExpired())
+        QThread::msleep(kShutdownPollMs);
+    if (*finished) {
+        shutdown.join();
+        SCLogger::instance()->info(QStringLiteral("[engine] libobs shut down"));
+    } else {
+        shutdown.detach();
+        SCLogger::instance()->error(QStringLiteral("[engine] libobs did not shut down within %1 ms").arg(kShutdownMs));
+    }
+}
+
+bool OBSWrapper::waitForOutputsInactive(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (const AbandonedOutput& abandoned : abandonedOutputs) {
+        while (obs_output_active(abandoned.output)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(kShutdownPollMs);
+        }
+    }
+    return true;
 }
 
 bool OBSWrapper::initOBSLib()
@@ -89,6 +156,7 @@ bool OBSWrapper::initOBSLib()
         qCritical() << "obs_startup failed!";
         return false;
     }
+    startedLibobs = true;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/sc-mouse-effect.h"
 #include "engine/sc-recording-quality.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -49,7 +50,8 @@ struct SCAudioLevels {
 // All public operations run on the GUI thread. libobs calls the log handler, the meter callbacks
 // and the output's stop callback on its own threads; those only store levels, log, schedule work
 // for the GUI thread or emit the stopped status. Public operations are virtual so windows can be
-// tested against a fake engine. libobs starts once per process and is never shut down.
+// tested against a fake engine. libobs starts once per process; the engine that started it shuts
+// it down when it is destroyed.
 class OBSWrapper : public QObject {
     Q_OBJECT
 
@@ -63,8 +65,12 @@ public:
 
     // Makes no libobs call, so it may run before libobs is started.
     OBSWrapper();
-    // Ends the level metering first, then releases every libobs object; never shuts libobs down.
+    // Ends the level metering first, stops a running recording, releases every libobs object and,
+    // when this engine started libobs, shuts libobs down. Blocks up to the stop waits plus kShutdownMs.
     ~OBSWrapper() override;
+
+    // Longest wait for libobs's own shutdown once every object is released.
+    static constexpr int kShutdownMs = 5000;
 
     // ---- Start-up, in this order; the caller stops at the first failure. ----
     // Sets the X11 platform, installs the log handler and starts libobs. False when already started.
@@ -147,16 +153,24 @@ public:
 
     // ---- Recording start, pause and stop. ----
     // Emits 0 first. 0 when the output started or a software restart is scheduled, -1 on failure
-    // (then 2 was emitted). Some failures arrive later through the output's stop (status 2).
+    // (then 2 was emitted and recordingError() says why); an unwritable folder, a file name the
+    // folder cannot hold or a full disk is refused before libobs starts. Some failures arrive later
+    // through the output's stop (status 2). While recording, the free space of the recording's disk
+    // is watched; when only the room to finish the file is left, the recording stops (status 2).
     virtual int startRecording();
     // Toggles pause: 0 when done (emits 1 or 0), -1 when not recording or refused.
     virtual int pauseRecording();
-    // GUI thread; blocks until the output stopped or was abandoned (see StopWaits). Emits 2.
-    // 0 on a clean stop, -1 when the output had to be abandoned still active.
+    // GUI thread; blocks until the output stopped or was abandoned (see StopWaits). Emits 2, unless
+    // the recording already stopped by itself and reported its 2. 0 on a clean stop, -1 when the
+    // output had to be abandoned still active or the recording had stopped on an error.
     virtual int stopRecording(bool force);
-    // Files the current recording set-up wrote or writes, first one first: a restart after the
-    // output already wrote a file continues in a new file beside it.
+    // Files the current recording set-up wrote or writes that exist on disk, first one first: a
+    // restart after the output already wrote a file continues in a new file beside it.
     virtual QStringList recordingFiles() const;
+    // Why the current or last recording could not start or stopped by itself (unwritable folder,
+    // name too long, full disk, a write or encoder error), translated for the user; empty when it
+    // started and stopped as asked. Any thread.
+    virtual QString recordingError() const;
 
     void setStopWaits(const StopWaits& waits);
     StopWaits stopWaits() const;
@@ -237,6 +251,21 @@ private:
     void releaseInactiveAbandoned();
     // A path beside `path` that holds no file yet: <name>_1.<ext>, <name>_2.<ext>, ...
     static QString freshPathBeside(const QString& path);
+    // Stops the output within the stop waits and drops it; -1 when it had to be abandoned. No status.
+    int finishOutput(bool force);
+    // Empty when the set-up's files can be written; else the reason for the user (and logs it).
+    QString outputPathProblem() const;
+    void setRecordingError(const QString& reason);
+    // Watches the free space of the recording's disk while recording (defined in sc-obs-wrapper-disk.cpp).
+    void startDiskWatch();
+    void stopDiskWatch();
+    void checkFreeSpace();
+    // Bytes the recording still needs to finish its file cleanly.
+    qint64 diskMarginBytes() const;
+    // Releases what is left when the engine goes: outputs, sources, scene, transition; then libobs.
+    void shutDownLibobs();
+    // False when an abandoned output is still active after timeoutMs.
+    bool waitForOutputsInactive(int timeoutMs) const;
 
     struct AbandonedOutput {
         OBSOutput output;
@@ -250,4 +279,21 @@ private:
     StopWaits waits;
     // Bumped whenever the stop connection changes, so a queued disconnect never touches a newer one.
     std::atomic<quint64> stopConnectionGeneration { 0 };
+    // The current recording already reported its status 2 (it stopped by itself); a later
+    // stopRecording does not report it again. failedBySelf: it stopped on an error.
+    std::atomic<bool> stopReported { false };
+    std::atomic<bool> failedBySelf { false };
+    mutable QMutex errorMutex;
+    QString lastRecordingError;
+    // Nominal video plus audio bitrate of the set-up, for the disk margin.
+    int recordingKbps = 0;
+    QTimer diskWatch;
+    QString watchedFolder;
+    QElapsedTimer recordingClock;
+    qint64 lastFreeBytes = -1;
+    qint64 lastFreeCheckMs = 0;
+    qint64 peakBytesPerSecond = 0;
+    bool startedLibobs = false;
+    // Workers still dropping the last reference of an output (see releaseOutputWithin).
+    std::shared_ptr<std::atomic<int>> pendingReleases = std::make_shared<std::atomic<int>>(0);
 };

@@ -99,9 +99,9 @@ void SCFileManager::FileItemDelegate::paint(
             const char* file;
         } icons[] = {
             { area.edit, ":/res/forms/images/video-edit.svg" },
-            { area.folder, ":/res/forms/images/folder.svg" },
-            { area.camera, ":/res/forms/images/webcam.svg" },
-            { area.remove, ":/res/forms/images/delete.svg" },
+            { area.folder, ":/res/forms/images/file-folder.svg" },
+            { area.camera, ":/res/forms/images/file-webcam.svg" },
+            { area.remove, ":/res/forms/images/file-delete.svg" },
         };
         for (const auto& icon : icons) {
             if (!icon.rect.isNull())

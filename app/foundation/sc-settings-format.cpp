@@ -1,6 +1,12 @@
 #include "foundation/sc-settings-format.h"
 
+#include "foundation/sc-logger.h"
+#include "foundation/sc-startup-notices.h"
+
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
+#include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,19 +75,26 @@ QVariant fromJson(const QJsonValue& value)
     return {};
 }
 
-bool readStore(QIODevice& device, QSettings::SettingsMap& map)
+// False when the bytes are neither empty nor a JSON object.
+bool parseStore(const QByteArray& bytes, QSettings::SettingsMap* map)
 {
-    const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
-    const QJsonObject object = document.object();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        map.insert(it.key(), fromJson(it.value()));
+    if (map) {
+        const QJsonObject object = document.object();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map->insert(it.key(), fromJson(it.value()));
+    }
     return true;
+}
+
+bool readStore(QIODevice& device, QSettings::SettingsMap& map)
+{
+    return parseStore(device.readAll(), &map);
 }
 
 bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
@@ -104,6 +117,33 @@ QSettings::Format format()
 void install()
 {
     QSettings::setDefaultFormat(format());
+}
+
+QString keepUnreadableStoreAside()
+{
+    const QString path = QSettings().fileName();
+    QFile store(path);
+    if (!store.open(QIODevice::ReadOnly) || parseStore(store.readAll(), nullptr))
+        return {};
+    store.close();
+
+    const QString stamped = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = stamped;
+    for (int n = 1; QFile::exists(kept); ++n)
+        kept = stamped + QStringLiteral("-%1").arg(n);
+    if (!store.rename(kept)) {
+        SCLogger::instance()->error(
+            QStringLiteral("[settings] %1 could not be read and could not be kept aside: %2").arg(path, store.errorString()));
+        return {};
+    }
+    SCLogger::instance()->warning(
+        QStringLiteral("[settings] %1 could not be read; kept it as %2 and started from defaults").arg(path, kept));
+    SCStartupNotices::add(QCoreApplication::translate("SCSettingsFormat", "Settings could not be read"),
+        QCoreApplication::translate("SCSettingsFormat",
+            "Your settings could not be read, so Zentravo started with default settings. The file was kept as %1.")
+            .arg(kept));
+    return kept;
 }
 
 }

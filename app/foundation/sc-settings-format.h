@@ -11,4 +11,10 @@ namespace SCSettingsFormat {
 void install();
 QSettings::Format format();
 
+// Keeps a store file that does not parse (truncated, garbage, not a JSON object) aside as
+// "<file>.broken-<yyyyMMdd-HHmmss>", so the next write cannot replace it, logs it and adds a startup
+// notice for the user. Returns the kept file's path; empty when the file is missing, empty or readable.
+// Start-up, once the translator is installed and before any store object writes.
+QString keepUnreadableStoreAside();
+
 }

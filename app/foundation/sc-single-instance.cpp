@@ -2,11 +2,17 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,17 +22,45 @@ const QByteArray kAcknowledged = QByteArrayLiteral("ok\n");
 constexpr int kConnectWaitMs = 500;
 constexpr int kWriteWaitMs = 500;
 constexpr int kReplyWaitMs = 1000;
+// A launch that lost the lock waits this long for the winner to listen and answer; the winner may
+// still be building its window.
+constexpr int kPeerWaitMs = 5000;
+constexpr unsigned long kLockRetryMs = 20;
+// Fallback folders tried in turn (zentravo-<uid>, zentravo-<uid>-1, ...) before a random one.
+constexpr int kFallbackFolders = 8;
 
-// A folder only this user can enter: the session's runtime folder, else a private one under /tmp.
+// A real folder (no symlink) owned by this user that nobody else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0700) == 0 && isPrivateFolder(path);
+}
+
+// A folder only this user can enter: the session's runtime folder, else a private one under the temporary
+// folder. A fallback folder that someone else made, or made open to others, is never used: the next name
+// in a fixed sequence is, so every launch of this user still ends at the same folder.
 QString privateSocketFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
         return runtime;
-    const QString fallback = QDir::tempPath() + QStringLiteral("/zentravo-%1").arg(::getuid());
-    QDir().mkpath(fallback);
-    QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return fallback;
+    const QString base = QDir::tempPath() + QStringLiteral("/zentravo-%1").arg(::getuid());
+    for (int n = 0; n < kFallbackFolders; ++n) {
+        const QString candidate = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
+        if (isPrivateFolder(candidate) || makePrivateFolder(candidate))
+            return candidate;
+        qWarning() << "[single-instance] not using" << candidate << ": not a private folder of this user";
+    }
+    QByteArray random = QFile::encodeName(base + QStringLiteral("-XXXXXX"));
+    return ::mkdtemp(random.data()) ? QFile::decodeName(random) : base;
 }
 
 }
@@ -34,51 +68,87 @@ QString privateSocketFolder()
 SCSingleInstance::SCSingleInstance(const QString& key, QObject* parent)
     : QObject(parent)
     , m_key(key)
+    , m_serverName(privateSocketFolder() + u'/' + key)
 {
+}
+
+SCSingleInstance::~SCSingleInstance()
+{
+    delete m_server;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 QString SCSingleInstance::serverName() const
 {
-    return privateSocketFolder() + u'/' + m_key;
+    return m_serverName;
 }
 
 bool SCSingleInstance::claim()
 {
-    if (notifyRunningInstance())
-        return false;
-    if (listen())
-        return true;
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        if (notifyRunningInstance())
+    const QString name = serverName();
+    m_lockFd = ::open(QFile::encodeName(name + QStringLiteral(".lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0)
+        qWarning() << "[single-instance] could not open the lock beside" << name << ":" << qt_error_string(errno);
+
+    const QDeadlineTimer deadline(kPeerWaitMs);
+    while (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        // Another launch holds the lock: it runs, or is starting and about to listen.
+        switch (askRunningInstance(deadline)) {
+        case Reply::Acknowledged:
             return false;
-        QLocalServer::removeServer(serverName());
-        if (listen())
-            return true;
+        case Reply::NoAnswer:
+            break;
+        case Reply::NotReached:
+            if (!deadline.hasExpired()) {
+                QThread::msleep(kLockRetryMs);
+                continue;
+            }
+            break;
+        }
+        qWarning() << "[single-instance] the running instance did not answer within" << kPeerWaitMs
+                   << "ms; starting anyway";
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return true;
     }
-    qWarning() << "[single-instance] could not listen on" << serverName() << ":" << m_server->errorString();
+
+    // The lock is ours (or there is no lock to take): whatever still listens on the name is a leftover of
+    // an instance that ended abnormally, or not Zentravo at all.
+    if (m_lockFd < 0 && notifyRunningInstance())
+        return false;
+    QLocalServer::removeServer(name);
+    if (!listen())
+        qWarning() << "[single-instance] could not listen on" << name << ":" << m_server->errorString();
     return true;
 }
 
 bool SCSingleInstance::notifyRunningInstance()
 {
+    return askRunningInstance(QDeadlineTimer(kConnectWaitMs + kWriteWaitMs + kReplyWaitMs)) == Reply::Acknowledged;
+}
+
+SCSingleInstance::Reply SCSingleInstance::askRunningInstance(QDeadlineTimer deadline)
+{
     QLocalSocket socket;
     socket.connectToServer(serverName(), QIODevice::ReadWrite);
     if (!socket.waitForConnected(kConnectWaitMs))
-        return false;
+        return Reply::NotReached;
     socket.write(kActivate);
     socket.waitForBytesWritten(kWriteWaitMs);
 
-    // A peer that answers anything but the acknowledgement, or hangs up without answering, is not a
-    // running Zentravo. One that is connected but busy (a recording stopping) still counts as reached.
+    // Only the acknowledgement counts: a peer that answers anything else, hangs up, or stays silent
+    // until the deadline is not a running Zentravo that will come to the front.
     QByteArray reply;
-    while (!reply.endsWith('\n') && socket.waitForReadyRead(kReplyWaitMs))
+    while (!reply.endsWith('\n') && socket.waitForReadyRead(std::max<qint64>(1, deadline.remainingTime())))
         reply += socket.readAll();
     reply += socket.readAll();
     const bool stillConnected = socket.state() == QLocalSocket::ConnectedState;
     socket.disconnectFromServer();
-    if (reply.isEmpty())
-        return stillConnected;
-    return reply == kAcknowledged;
+    if (reply == kAcknowledged)
+        return Reply::Acknowledged;
+    return reply.isEmpty() && stillConnected ? Reply::NoAnswer : Reply::NotReached;
 }
 
 bool SCSingleInstance::listen()

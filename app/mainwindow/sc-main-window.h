@@ -1,26 +1,234 @@
 #pragma once
 
+#include "engine/sc-desktop-capture-backend.h"
+#include "foundation/sc-hotkeys.h"
+#include "mainwindow/sc-main-window-services.h"
+
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSettings>
+#include <QSize>
+#include <QSystemTrayIcon>
+#include <QTime>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
+class OBSWrapper;
+class QHotkey;
+class QLabel;
+class QMenu;
+class QAction;
+class QComboBox;
+class QTimer;
+class SCGoogleAnalytics;
+class SCMouseTracker;
+class SCScreenshot;
 class SCTranslator;
+class Ui_SCMainWindow;
 
-// The application shell. GUI thread only.
+// The capture mode last chosen for a recording.
+enum RecordingMode { FullScreenMode = 0, WindowMode = 1, RegionMode = 2 };
+
+// The application shell: owns the engine, the form, the settings store and the secondary windows,
+// and is what the tray, the menus, the hotkeys and the toolbars call into. Its code is split by
+// concern over the sc-main-window*.cpp files. GUI thread only.
 class SCMainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Builds the whole window and starts the engine made by `services`.
+    explicit SCMainWindow(SCMainWindowServices services, QWidget* parent = nullptr);
     explicit SCMainWindow(QWidget* parent = nullptr);
+    // Saves a running mouse track, then releases everything; libobs itself is never shut down.
     ~SCMainWindow() override;
 
-    // Keeps the application's translator so a later language change can load into it.
+    // Keeps a shared copy; the language switch loads into it.
     void setTranslator(std::shared_ptr<SCTranslator> translator);
+    // The quit command of the tray and the menus: asks first while a recording runs.
+    void quitApplication();
+
+    // The main window's own style sheets.
+    QString loadMessageBoxStyle() const;
+    QString menuStyleSheet() const;
+
+Q_SIGNALS:
+    void targetScreenChanged();
 
 public Q_SLOTS:
     // A second launch asked this instance to come to the front.
     void activateFromAnotherLaunch();
+    void retranslateUi();
+    // Stops the recording under way.
+    void stopRecording();
+    void onFullScreenClicked();
+    // Loads `language` into the translator and re-applies every text; does not store the choice.
+    void onLanguageChanged(const QString& language);
+    void setupMacOSMenuBar();
+    // Status 0 recording or resumed, 1 paused, 2 stopped.
+    void updateRecordingStatus(int status);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // ---- Construction steps (sc-main-window-settings.cpp, -style.cpp, -recording.cpp, -capture.cpp). ----
+    void loadStyleSheet();
+    void setupDefaultSettings();
+    void initUIStatus();
+    void initSettingsToUI();
+    void refreshVectorIcons();
+    void initializeOBS();
+    void initRecordingTimer();
+    void setupOBSConnection();
+    void setupVirtualDisplayUi();
+    void centerChildWindow(QWidget* child);
+
+    // ---- Filled by the units that own them; stand-ins until then. ----
+    void setupAndroidUi();
+    void hidePhonePreview();
+    bool isExternalRecorderActive() const;
+    bool isPhoneCaptureEnabled() const;
+    void updatePhoneCaptureHint();
+    void retranslatePhonePreview();
+    void setupRecordTargetsMenu();
+    void updateScreenPreview();
+    void centerCaptureRatioEditor();
+    void highlightActiveRecordingMode(QWidget* card);
+    void initQuickRecordBar();
+    void updateQuickRecordBar();
+    void setupUpgradeCheck();
+    void setupUIConnections();
+    QStringList initHotkeys();
+    void initTrayIcon();
+    void setupScreenshotPage();
+    void updateScreenshotPageTexts();
+    void updateFileTable(const QString& type);
+    void setComboBoxByText(QComboBox* combo, const QString& text);
+    void updateOutputSummary();
+
+    // Members, in the order of their construction.
+    bool startPendingOnPermissions = false;
+    Ui_SCMainWindow* ui;
+    bool isRecording = false;
+    QTimer* upgradeCheckTimer = nullptr;
+    std::shared_ptr<SCTranslator> translator;
+    SCMainWindowServices services;
+    std::unique_ptr<OBSWrapper> obsWrapper;
+    // The phone unit's recorders, the window picker and the toolbars are not built yet: empty.
+    std::unique_ptr<QObject> androidRecorder;
+    std::unique_ptr<QObject> airPlayRecorder;
+    std::unique_ptr<QWidget> windowHighlighter;
+    QWidget* cameraWindow = nullptr;
+    QPoint regionStart { -1, -1 };
+    QPoint regionEnd { -1, -1 };
+    std::unique_ptr<SCScreenshot> screenshotSaver;
+    std::unique_ptr<QObject> fileManager;
+    std::unique_ptr<QWidget> fullscreenToolbar;
+    std::unique_ptr<QWidget> quickRecordBar;
+    QObject* quickRecordVisibilityFilter = nullptr;
+    bool quickRecordBarUpdateScheduled = false;
+    bool quickRecordBarDismissed = false;
+    bool quickRecordBarRequested = false;
+    bool quickBarStartInProgress = false;
+    bool recordingPaused = false;
+    bool regionWindowHiddenForBar = false;
+    bool regionWindowWasVisible = false;
+    bool startInProgress = false;
+    bool captureOverlayActive = false;
+    QTimer* recordingTimer = nullptr;
+    QTime recordingElapsed;
+    QSettings settings;
+    bool screenCaptureEnabled = true;
+    QWidget* countdownWidget = nullptr;
+    bool countdownCancelled = false;
+    int recordingMode = FullScreenMode;
+    QMap<SCHotkeys::Action, QHotkey*> hotkeys;
+    bool sizeEditInProgress = false;
+    QSize outputSize;
+    QString recordTargetId;
+    QScreen* recordTargetScreen = nullptr;
+    QString recordTargetDeviceId;
+    QTimer* scheduleTimer = nullptr;
+    std::pair<int, int> scheduledRange { 0, 0 };
+    QString outputPath;
+    bool screenSourceReady = false;
+    SCDesktopCaptureBackend desktopCaptureBackend;
+    bool microphoneSourceReady = false;
+    bool playerSourceReady = false;
+    bool cameraEnabled = false;
+    bool androidCaptureEnabled = false;
+    bool airPlayCaptureEnabled = false;
+    int captureRatioItemCount = 0;
+    bool phoneChosen = false;
+    int phoneKind = 0;
+    QPointer<QWidget> phoneConnectionDialog;
+    QPointer<QWidget> phonePreviewWindow;
+    bool phoneStopRequested = false;
+    QString androidSerial;
+    QString androidDeviceName;
+    QWidget* phoneDurationWidget = nullptr;
+    QLabel* phoneDurationLabel = nullptr;
+    QList<QLabel*> screenshotModeHints;
+    QHash<QWidget*, QLabel*> screenshotShortcutChips;
+    QLabel* screenshotClipboardTitle = nullptr;
+    QLabel* screenshotClipboardHint = nullptr;
+    bool cameraRecordsSeparately = false;
+    SCGoogleAnalytics* analytics = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* trayRecordFullScreenAction = nullptr;
+    QAction* trayRecordRegionAction = nullptr;
+    QAction* trayRecordWindowAction = nullptr;
+    QAction* trayStopRecordingAction = nullptr;
+    QAction* trayScreenshotAction = nullptr;
+    bool quitting = false;
+    QWidget* reviewPermissionsWindow = nullptr;
+    bool loopbackDriverInstalled = false;
+    QRect cameraWindowGeometry { -1, -1, -1, -1 };
+    QRect cameraRestoreGeometry;
+    QWidget* recorderRegionWindow = nullptr;
+    QWidget* screenshotRegionWindow = nullptr;
+    bool cameraWantedAfterPermission = false;
+    SCMouseTracker* mouseTracker = nullptr;
+
+    // Re-applies the style sheet to a widget after one of its dynamic properties changed.
+    static void repolish(QWidget* widget);
+    // The tooltips the code sets, in the current language.
+    void applyToolTips();
 
 private:
-    std::shared_ptr<SCTranslator> m_translator;
+    // The window's screen, watched for density changes once the window has a native handle.
+    void watchWindowScreen();
+    void scheduleIconRefresh();
+    void showStartupNotices();
+
+    bool startupNoticesShown = false;
+    QPointer<QScreen> watchedScreen;
 };
+
+namespace SCMainWindowInternal {
+
+// Calls `onQuit` when the application object receives its Quit event, before the application handles
+// it; never consumes the event.
+class ApplicationQuitFilter : public QObject {
+public:
+    ApplicationQuitFilter(QObject* parent, std::function<void()> onQuit);
+    ~ApplicationQuitFilter() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> onQuit;
+};
+
+}

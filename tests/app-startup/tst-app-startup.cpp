@@ -1,6 +1,5 @@
 // The real program under Xvfb and openbox: start-up, log, single instance, crash logs, language choice.
 
-#include "foundation/sc-settings-format.h"
 #include "sc-test-env.h"
 
 #include <QDir>
@@ -17,23 +16,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
 
-QString logFolder()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
-}
-
-QStringList filesIn(const QString& folder, const QString& pattern)
-{
-    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
-}
-
-QString logText()
-{
-    QString text;
-    for (const QString& name : filesIn(logFolder(), QStringLiteral("screen-recorder_*.log")))
-        text += SCTestEnv::readText(logFolder() + u'/' + name);
-    return text;
-}
+using SCTestEnv::filesIn;
+using SCTestEnv::logFolder;
+using SCTestEnv::logText;
 
 QString run(const QString& program, const QStringList& arguments)
 {
@@ -99,12 +84,7 @@ class TestAppStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
-        QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
-        SCSettingsFormat::install();
-    }
+    void initTestCase() { SCTestEnv::useProgramSettings(); }
 
     void init()
     {

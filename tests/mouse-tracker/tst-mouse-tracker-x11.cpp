@@ -15,19 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-bool xdotool(const QStringList& arguments)
-{
-    QString output;
-    const int code = SCTestEnv::run(QStringLiteral("xdotool"), arguments, &output);
-    if (code != 0)
-        qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
-    return code == 0;
-}
-
-}
-
 class TestMouseTrackerX11 : public QObject {
     Q_OBJECT
 
@@ -58,7 +45,7 @@ void TestMouseTrackerX11::initTestCase()
 void TestMouseTrackerX11::init()
 {
     SCTestEnv::consoleMessages().clear();
-    QVERIFY(xdotool({ "mousemove", "1000", "700" }));
+    QVERIFY(SCTestEnv::xdotool({ "mousemove", "1000", "700" }));
 }
 
 void TestMouseTrackerX11::cleanupTestCase()
@@ -81,7 +68,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
     tracker.startTracking();
     QVERIFY2(SCTestEnv::consoleMessages().contains(QStringLiteral("System-wide event tap installed")), qPrintable(SCTestEnv::consoleMessages().join('\n')));
 
-    QVERIFY(xdotool({ "mousemove", "150", "90", "click", "1", "click", "3", "click", "4" }));
+    QVERIFY(SCTestEnv::xdotool({ "mousemove", "150", "90", "click", "1", "click", "3", "click", "4" }));
     QVERIFY(SCTestEnv::waitFor(
         [&] {
             const QJsonObject file = saved(tracker);
@@ -98,7 +85,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
     QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
 
     // A middle click afterwards must follow the right click directly: the wheel step in between left no entry.
-    QVERIFY(xdotool({ "click", "2" }));
+    QVERIFY(SCTestEnv::xdotool({ "click", "2" }));
     QVERIFY(SCTestEnv::waitFor([&] { return saved(tracker).value("clickData").toArray().size() >= 3; }, 5000));
     QList<int> buttons;
     for (const QJsonValue& click : saved(tracker).value("clickData").toArray())
@@ -107,7 +94,7 @@ void TestMouseTrackerX11::xdotoolClicks_recordedRelativeToRegion_wheelIgnored()
 
     tracker.stopTracking();
     QVERIFY(SCTestEnv::consoleMessages().contains(QStringLiteral("System-wide event tap uninstalled")));
-    QVERIFY(xdotool({ "click", "1" }));
+    QVERIFY(SCTestEnv::xdotool({ "click", "1" }));
     QCoreApplication::processEvents();
     QCOMPARE(saved(tracker).value("clickData").toArray().size(), 3);
 }
@@ -129,7 +116,7 @@ void TestMouseTrackerX11::trackerWithoutClickCapture_recordsMovesOnly()
     QVERIFY(SCTestEnv::consoleMessages().contains(
         QStringLiteral("Failed to create event tap. Make sure accessibility permissions are granted.")));
 
-    QVERIFY(xdotool({ "mousemove", "300", "200", "click", "1" }));
+    QVERIFY(SCTestEnv::xdotool({ "mousemove", "300", "200", "click", "1" }));
     QVERIFY(SCTestEnv::waitFor([&] { return saved(tracker).value("moveData").toArray().size() >= 1; }, 5000));
     const QJsonObject file = saved(tracker);
     QCOMPARE(file.value("clickData").toArray(), QJsonArray());

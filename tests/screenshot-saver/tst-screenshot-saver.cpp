@@ -2,6 +2,7 @@
 // folders, the clipboard and every failure path.
 
 #include "engine/sc-screenshot-saver.h"
+#include "foundation/sc-settings-format.h"
 #include "sc-test-env.h"
 
 #include <QApplication>
@@ -81,7 +82,8 @@ private slots:
 
 private:
     QString folder_;
-    QSettings settings_ { QStringLiteral("Quilbern"), QStringLiteral("Zentravo") };
+    // The program's own store, the one the saver reads.
+    QSettings settings_;
 };
 
 void TestScreenshotSaver::initTestCase()
@@ -289,5 +291,13 @@ void TestScreenshotSaver::clipboard_followsSetting()
     QCOMPARE(copied.pixelColor(3, 3), QColor(Qt::darkGreen));
 }
 
-QTEST_MAIN(TestScreenshotSaver)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+    SCSettingsFormat::install();
+    TestScreenshotSaver test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst-screenshot-saver.moc"

@@ -1,21 +1,51 @@
 #include "foundation/sc-settings-format.h"
+#include "foundation/sc-startup-notices.h"
+#include "sc-test-env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
+#include <QRegularExpression>
 #include <QTest>
+
+namespace {
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeStoreFile(const QByteArray& bytes)
+{
+    QFile file(QSettings().fileName());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList keptCopies()
+{
+    const QFileInfo store(QSettings().fileName());
+    return store.dir().entryList({ store.fileName() + QStringLiteral(".broken-*") }, QDir::Files);
+}
+
+}
 
 class TestSettingsFormat : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
-        QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
-        SCSettingsFormat::install();
-    }
+    void initTestCase() { SCTestEnv::useProgramSettings(); }
 
-    void init() { QSettings().clear(); }
+    void init()
+    {
+        QSettings().clear();
+        const QFileInfo store(QSettings().fileName());
+        for (const QString& name : keptCopies())
+            QFile::remove(store.dir().filePath(name));
+        SCStartupNotices::take();
+    }
 
     void values_roundTripThroughTheFile_data()
     {
@@ -61,6 +91,80 @@ private Q_SLOTS:
         QSettings broken;
         QCOMPARE(broken.status(), QSettings::FormatError);
         QVERIFY(broken.allKeys().isEmpty());
+    }
+
+    // A store that does not parse is kept aside before anything writes, so the first write cannot
+    // replace every stored choice with one key; the user is told once the window shows.
+    void unreadableFile_isKeptAsideAndAnnounced_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("truncated") << QByteArray("{\"general/language\": \"de_DE\", \"recording/fps\": 3");
+        QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage \x01", 13);
+        QTest::newRow("array instead of object") << QByteArray("[\"general/language\", \"de_DE\"]");
+        QTest::newRow("bare number") << QByteArray("42");
+    }
+
+    void unreadableFile_isKeptAsideAndAnnounced()
+    {
+        QFETCH(QByteArray, contents);
+        writeStoreFile(contents);
+        const QString store = QSettings().fileName();
+
+        const QString kept = SCSettingsFormat::keepUnreadableStoreAside();
+        QVERIFY(QRegularExpression(QStringLiteral("/Zentravo\\.json\\.broken-\\d{8}-\\d{6}$")).match(kept).hasMatch());
+        QCOMPARE(contentsOf(kept), contents);
+        QVERIFY(!QFile::exists(store));
+        const QList<SCStartupNotices::Notice> notices = SCStartupNotices::take();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().title, QStringLiteral("Settings could not be read"));
+        QVERIFY(notices.first().text.contains(kept));
+
+        {
+            QSettings settings;
+            QVERIFY(!settings.contains(QStringLiteral("general/language")));
+            settings.setValue(QStringLiteral("recording/fps"), 60);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("recording/fps")), QVariant(60));
+        QCOMPARE(contentsOf(kept), contents);
+        QCOMPARE(keptCopies().size(), 1);
+    }
+
+    void readableOrMissingFile_isLeftAlone_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("missing") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("blank") << true << QByteArray(" \n");
+        QTest::newRow("object") << true << QByteArray("{\"general/language\": \"de_DE\"}");
+    }
+
+    void readableOrMissingFile_isLeftAlone()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, contents);
+        const QString store = QSettings().fileName();
+        QFile::remove(store);
+        if (present)
+            writeStoreFile(contents);
+        QCOMPARE(SCSettingsFormat::keepUnreadableStoreAside(), QString());
+        QCOMPARE(QFile::exists(store), present);
+        QCOMPARE(contentsOf(store), contents);
+        QVERIFY(keptCopies().isEmpty());
+        QVERIFY(SCStartupNotices::take().isEmpty());
+    }
+
+    void twoUnreadableFilesInOneSecond_bothKept()
+    {
+        writeStoreFile("first {");
+        const QString first = SCSettingsFormat::keepUnreadableStoreAside();
+        writeStoreFile("second {");
+        const QString second = SCSettingsFormat::keepUnreadableStoreAside();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QCOMPARE(contentsOf(first), QByteArray("first {"));
+        QCOMPARE(contentsOf(second), QByteArray("second {"));
     }
 };
 

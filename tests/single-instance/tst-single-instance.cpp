@@ -1,14 +1,23 @@
 #include "foundation/sc-single-instance.h"
 #include "sc-test-env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -38,6 +47,33 @@ struct RawClient {
         QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [this] { received += socket.readAll(); });
         socket.connectToServer(name);
     }
+};
+
+// Another account's user id (the tests run as root here).
+constexpr uid_t kOtherAccount = 65534;
+
+bool ownedPrivateFolder(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
+
+// A launch of the helper program, held before its claim until go() is called.
+struct Launch {
+    QProcess process;
+    explicit Launch(const QString& key)
+    {
+        process.start(QStringLiteral(LAUNCH_HELPER), { key });
+    }
+    ~Launch()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+    void go() { process.write("go\n"); }
 };
 
 }
@@ -125,6 +161,111 @@ private Q_SLOTS:
             socket->flush();
         });
         QVERIFY(claimFromAnotherLaunch(QStringLiteral("impostor")));
+    }
+
+    // The lock is held and something listens, but never answers: not a Zentravo that will come to the
+    // front, so the launch starts after the bounded wait instead of exiting without a window.
+    void lockHolderThatNeverAnswers_doesNotCountAsReached()
+    {
+        SCSingleInstance guard(QStringLiteral("silent"));
+        const int lock = ::open(QFile::encodeName(guard.serverName() + QStringLiteral(".lock")).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        QLocalServer silent;
+        QVERIFY(silent.listen(guard.serverName()));
+        QVERIFY(claimFromAnotherLaunch(QStringLiteral("silent")));
+        ::close(lock);
+    }
+
+    void simultaneousLaunches_exactlyOneBecomesTheInstance()
+    {
+        constexpr int kPairs = 40;
+        QStringList failures;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const QString key = QStringLiteral("pair-%1").arg(pair);
+            Launch first(key);
+            Launch second(key);
+            QVERIFY(first.process.waitForStarted(5000) && second.process.waitForStarted(5000));
+            first.go();
+            second.go();
+            QByteArrayList answers;
+            for (Launch* launch : { &first, &second }) {
+                QVERIFY(SCTestEnv::waitFor([launch] { return launch->process.canReadLine(); }, 15000));
+                answers.append(launch->process.readLine().trimmed());
+            }
+            std::sort(answers.begin(), answers.end());
+            if (answers != QByteArrayList { "instance", "second" })
+                failures.append(QStringLiteral("%1: %2").arg(key, QString::fromLatin1(answers.join(' '))));
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+    // Without XDG_RUNTIME_DIR (and with the toolkit's own fallback refused) the socket goes to a
+    // zentravo-<uid> folder under the temporary folder. One made by someone else, open to others, or
+    // not a real folder is never used; every launch still agrees on the folder it uses instead.
+    void fallbackFolder_isUsedOnlyWhenPrivate_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("missing") << "none" << true;
+        QTest::newRow("ours and private") << "private" << true;
+        QTest::newRow("ours but open to all") << "open" << false;
+        QTest::newRow("another account's, open to all") << "other-open" << false;
+        QTest::newRow("another account's, private") << "other-private" << false;
+        QTest::newRow("symlink to a private folder") << "symlink" << false;
+        QTest::newRow("a regular file") << "file" << false;
+    }
+
+    void fallbackFolder_isUsedOnlyWhenPrivate()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, used);
+        // Socket paths are limited to 107 bytes: a short temporary folder, outside the sandbox.
+        QTemporaryDir shortTemp(QStringLiteral("/tmp/zentravo-test-XXXXXX"));
+        QVERIFY(shortTemp.isValid());
+        const QString temp = shortTemp.path();
+        QVERIFY(QDir().mkpath(temp + QStringLiteral("/runtime-root")));
+        // The toolkit refuses a runtime folder owned by someone else, so the program's own fallback applies.
+        QCOMPARE(::chown(QFile::encodeName(temp + QStringLiteral("/runtime-root")).constData(), kOtherAccount, 0), 0);
+        const QString folder = temp + QStringLiteral("/zentravo-%1").arg(::getuid());
+        const QByteArray path = QFile::encodeName(folder);
+        if (planted == QLatin1String("private") || planted == QLatin1String("other-private"))
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        if (planted == QLatin1String("open") || planted == QLatin1String("other-open")) {
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            QCOMPARE(::chmod(path.constData(), 0777), 0);
+        }
+        if (planted.startsWith(QLatin1String("other-")))
+            QCOMPARE(::chown(path.constData(), kOtherAccount, 0), 0);
+        if (planted == QLatin1String("symlink")) {
+            QVERIFY(QDir().mkpath(temp + QStringLiteral("/elsewhere")));
+            QCOMPARE(::chmod(QFile::encodeName(temp + QStringLiteral("/elsewhere")).constData(), 0700), 0);
+            QVERIFY(QFile::link(temp + QStringLiteral("/elsewhere"), folder));
+        }
+        if (planted == QLatin1String("file")) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // A listener planted in an unsafe folder that never answers.
+        QLocalServer listener;
+        if (!used && planted != QLatin1String("file") && planted != QLatin1String("other-private"))
+            QVERIFY(listener.listen(folder + QStringLiteral("/fallback")));
+
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const QString chosen = QFileInfo(SCSingleInstance(QStringLiteral("fallback")).serverName()).path();
+        const QString again = QFileInfo(SCSingleInstance(QStringLiteral("fallback")).serverName()).path();
+        const bool claimed = claimFromAnotherLaunch(QStringLiteral("fallback"));
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("TMPDIR", savedTemp);
+
+        QCOMPARE(chosen == folder, used);
+        QVERIFY2(ownedPrivateFolder(chosen), qPrintable(chosen));
+        QCOMPARE(again, chosen);
+        QVERIFY(claimed);
     }
 };
 

@@ -1,11 +1,14 @@
 #include "sc-test-env.h"
 
+#include "foundation/sc-settings-format.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtDebug>
 
 namespace SCTestEnv {
 
@@ -49,6 +52,31 @@ void collectConsoleMessage(QtMsgType, const QMessageLogContext&, const QString& 
     consoleMessages() << message;
 }
 
+QString logFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+QString logText()
+{
+    QString text;
+    for (const QString& name : filesIn(logFolder(), QStringLiteral("screen-recorder_*.log")))
+        text += readText(logFolder() + u'/' + name);
+    return text;
+}
+
+void useProgramSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));
+    SCSettingsFormat::install();
+}
+
 int run(const QString& program, const QStringList& arguments, QString* output, int timeoutMs)
 {
     QProcess process;
@@ -64,6 +92,15 @@ int run(const QString& program, const QStringList& arguments, QString* output, i
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QString output;
+    const int code = run(QStringLiteral("xdotool"), arguments, &output);
+    if (code != 0)
+        qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
+    return code == 0;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -22,7 +23,20 @@ QString readText(const QString& path);
 void collectConsoleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 QStringList& consoleMessages();
 
+// The program's log folder below the test's XDG data folder, and the text of all its run logs.
+QString logFolder();
+QString logText();
+// File names in `folder` matching `pattern`, sorted by name.
+QStringList filesIn(const QString& folder, const QString& pattern);
+
+// Names the organisation and application as the program does and installs its settings format, so a
+// default-constructed QSettings opens the program's store. Call first, in initTestCase.
+void useProgramSettings();
+
 // Runs a program to completion; returns its exit code, or -1 when it could not run or timed out.
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr, int timeoutMs = 30000);
+
+// Runs xdotool (keys and the mouse on the test's display); false, with its output as a warning, when it fails.
+bool xdotool(const QStringList& arguments);
 
 }

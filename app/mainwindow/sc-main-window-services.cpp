@@ -1,0 +1,42 @@
+#include "mainwindow/sc-main-window-services.h"
+
+#include "engine/sc-obs-wrapper.h"
+
+#include <QObject>
+#include <QWidget>
+
+SCSecondaryWindows::~SCSecondaryWindows() = default;
+
+std::unique_ptr<QObject> SCSecondaryWindowsStandIn::createFileList()
+{
+    return nullptr;
+}
+
+QWidget* SCSecondaryWindowsStandIn::createSettingsWindow()
+{
+    return nullptr;
+}
+
+QWidget* SCSecondaryWindowsStandIn::createAboutWindow()
+{
+    return nullptr;
+}
+
+QWidget* SCSecondaryWindowsStandIn::createReviewPermissionsWindow(QWidget*)
+{
+    return nullptr;
+}
+
+QWidget* SCSecondaryWindowsStandIn::createUpgradeWindow(QWidget*, const QJsonObject&)
+{
+    return nullptr;
+}
+
+SCMainWindowServices SCMainWindowServices::defaults()
+{
+    SCMainWindowServices services;
+    services.engineFactory = [] { return std::make_unique<OBSWrapper>(); };
+    services.secondaryWindows = std::make_shared<SCSecondaryWindowsStandIn>();
+    services.endpoints = SCEndpoints::fromBuildSettings();
+    return services;
+}

@@ -1,0 +1,6 @@
+#include "platform/system-sound-route.h"
+
+bool systemSoundNeedsLoopbackDriver()
+{
+    return false;
+}

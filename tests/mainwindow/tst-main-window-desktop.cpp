@@ -1,0 +1,169 @@
+// The main window on a real X display (Xvfb and openbox), at the display's density and with the toolkit
+// scaling by 2: the real program with the real engine, and every page of the window. Screenshots are
+// written to <build>/tests/mainwindow/screenshots/ for a person to look at.
+
+#include "sc-main-window-fixture.h"
+
+#include "foundation/sc-settings-format.h"
+#include "platform/macos-permission-handler-fake.h"
+#include "sc-test-env.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
+
+int toolkitScale()
+{
+    return SCTestEnv::sandbox().endsWith(QStringLiteral("-scaled")) ? 2 : 1;
+}
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = QStringLiteral(ZENTRAVO_BINARY_DIR) + QStringLiteral("/tests/mainwindow/screenshots");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/%1-scale%2.png").arg(name).arg(toolkitScale());
+}
+
+QString runText(const QString& program, const QStringList& arguments)
+{
+    QString output;
+    SCTestEnv::run(program, arguments, &output, 10000);
+    return output.trimmed();
+}
+
+// Geometry of an X window as the X server has it, in physical pixels; null when there is none.
+QRect windowGeometry(const QString& id)
+{
+    if (id.isEmpty())
+        return {};
+    const QString info = runText(QStringLiteral("xwininfo"), { "-id", id });
+    const auto number = [&info](const char* field) {
+        return QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+// The program's visible top-level window titled "Zentravo".
+QRect programWindow()
+{
+    return windowGeometry(runText(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" })
+                              .section(u'\n', 0, 0));
+}
+
+// The screen's pixels inside `physical` (physical pixels), as they are on the display.
+QImage grabPhysical(const QRect& physical)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect logical(QPoint(qRound(physical.x() / ratio), qRound(physical.y() / ratio)), physical.size() / ratio);
+    return screen->grabWindow(0, logical.x(), logical.y(), logical.width(), logical.height()).toImage();
+}
+
+// The look every page shares: the title bar and the sidebar in their colours.
+void verifyChrome(const QImage& image)
+{
+    const int s = toolkitScale();
+    QCOMPARE(image.size(), QSize(760 * s, 400 * s));
+    QCOMPARE(image.pixelColor(250 * s, 3 * s), QColor("#202126"));
+    QCOMPARE(image.pixelColor(4 * s, 390 * s), QColor("#16171B"));
+}
+
+QString logText()
+{
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
+    QString text;
+    for (const QString& name : QDir(folder).entryList({ QStringLiteral("screen-recorder_*.log") }, QDir::Files))
+        text += SCTestEnv::readText(folder + u'/' + name);
+    return text;
+}
+
+}
+
+class MainWindowDesktopTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void realProgram_showsWindowWithEngineStarted()
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(kProgram, {});
+        QVERIFY(program.waitForStarted(10000));
+        QRect geometry;
+        QVERIFY(SCTestEnv::waitFor([&] { return !(geometry = programWindow()).isNull(); }, 30000));
+        // The engine starts during construction; the window is drawn after the settings reach it.
+        QVERIFY(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Main window displayed")); }, 30000));
+        QTest::qWait(500);
+
+        const QImage image = grabPhysical(programWindow());
+        QVERIFY(image.save(screenshotPath(QStringLiteral("program"))));
+        verifyChrome(image);
+        const QString log = logText();
+        QVERIFY2(log.contains(QStringLiteral("[obs] ")), "libobs wrote nothing to the log");
+        QVERIFY(!log.contains(QStringLiteral("Failed to initialize OBS")));
+        QVERIFY(!log.contains(QStringLiteral("Failed to load OBS modules")));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(15000));
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("recording") << "recordingPage" << "recordingTab";
+        QTest::newRow("screenshot") << "screenshotPage" << "screenshotTab";
+        QTest::newRow("files") << "filesPage" << "fileTab";
+        QTest::newRow("phone-choice") << "phonePage" << "phoneTab";
+        QTest::newRow("phone-capture") << "phoneCapturePage" << "phoneTab";
+    }
+
+    void pages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, tab);
+        FakePermissionHandler permissions;
+        SCFakeEngine::Log log;
+        SCTestMainWindow window(fakeServices(log));
+        window.move(100, 60); // whole on the 1080-pixel display also at scale 2
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainFunctionPages"));
+        pages->setCurrentWidget(window.findChild<QWidget*>(page));
+        window.findChild<QAbstractButton*>(tab)->setChecked(true);
+        // Until the window manager and the toolkit have settled the window and drawn the page whole.
+        QTest::qWait(300);
+        QImage image;
+        SCTestEnv::waitFor([&] {
+            image = grabPhysical(windowGeometry(QString::number(window.winId())));
+            const int s = toolkitScale();
+            return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(4 * s, 390 * s) == QColor("#16171B");
+        }, 5000);
+        QVERIFY(image.save(screenshotPath(page)));
+        verifyChrome(image);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(toolkitScale()));
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    MainWindowDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst-main-window-desktop.moc"

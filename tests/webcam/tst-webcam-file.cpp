@@ -1,0 +1,106 @@
+// Webcam files written by the real ffmpeg from the synthetic camera, checked with ffprobe: the file
+// keeps the recording's length and the declared size whatever the camera delivers.
+
+#include "foundation/sc-logger.h"
+#include "overlays/sc-camera-window.h"
+#include "sc-test-env.h"
+#include "synthetic-webcam-source.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
+constexpr int kRecordMs = 2000;
+constexpr int kCameraWaitMs = 5000;
+
+struct Probe {
+    QString codec;
+    QSize size;
+    int frames = -1;
+    double seconds = -1;
+};
+
+Probe probe(const QString& path)
+{
+    QString output;
+    const int code = SCTestEnv::run(kTools + QStringLiteral("/ffprobe"),
+        { "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+            "stream=codec_name,width,height,nb_read_frames:format=duration", "-of", "json", path },
+        &output);
+    if (code != 0) {
+        qWarning().noquote() << "ffprobe failed:" << output;
+        return {};
+    }
+    const QJsonObject json = QJsonDocument::fromJson(output.toUtf8()).object();
+    const QJsonObject stream = json.value("streams").toArray().at(0).toObject();
+    return { stream.value("codec_name").toString(), QSize(stream.value("width").toInt(), stream.value("height").toInt()),
+        stream.value("nb_read_frames").toString().toInt(), json.value("format").toObject().value("duration").toString().toDouble() };
+}
+
+}
+
+class TestWebcamFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recording_keepsLengthAndSize_data();
+    void recording_keepsLengthAndSize();
+};
+
+void TestWebcamFile::initTestCase()
+{
+    QVERIFY(SCLogger::instance()->initialize(SCTestEnv::sandbox() + QStringLiteral("/webcam-file.log")));
+}
+
+void TestWebcamFile::recording_keepsLengthAndSize_data()
+{
+    QTest::addColumn<int>("deliveredFps");
+    QTest::addColumn<QSize>("laterFrameSize");
+    QTest::newRow("camera at its declared 30 fps") << 30 << QSize();
+    QTest::newRow("camera slower than declared: 15 fps") << 15 << QSize();
+    QTest::newRow("frame size changes mid-recording") << 30 << QSize(1280, 720);
+}
+
+void TestWebcamFile::recording_keepsLengthAndSize()
+{
+    QFETCH(int, deliveredFps);
+    QFETCH(QSize, laterFrameSize);
+
+    auto camera = std::make_unique<SyntheticWebcamSource>();
+    SyntheticWebcamSource* source = camera.get();
+    source->deliveredFps = deliveredFps;
+    source->deviceList = { { "synthetic0", "Synthetic camera", { { QSize(640, 480), 30, 30, 0 } } } };
+    SCCameraWindow window(std::move(camera), kTools);
+    QSignalSpy errors(&window, &SCCameraWindow::error);
+    window.show();
+    QVERIFY(SCTestEnv::waitFor([&] { return source->isActive(); }, kCameraWaitMs));
+
+    const QString path = SCTestEnv::sandbox() + QStringLiteral("/Recording_%1_camera.mp4").arg(QTest::currentDataTag()).replace(' ', '_');
+    QVERIFY(window.startRecording(path));
+    if (laterFrameSize.isValid()) {
+        QTest::qWait(kRecordMs / 2);
+        source->frameSize = laterFrameSize;
+        QTest::qWait(kRecordMs / 2);
+    } else {
+        QTest::qWait(kRecordMs);
+    }
+    window.stopRecording();
+    QVERIFY(!window.isRecording());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+
+    const Probe file = probe(path);
+    QCOMPARE(file.codec, QStringLiteral("h264"));
+    QCOMPARE(file.size, QSize(960, 720));
+    QVERIFY2(qAbs(file.frames - 60) <= 2, qPrintable(QString::number(file.frames)));
+    QVERIFY2(qAbs(file.seconds - 2.0) <= 0.2, qPrintable(QString::number(file.seconds)));
+}
+
+QTEST_MAIN(TestWebcamFile)
+#include "tst-webcam-file.moc"
