@@ -97,6 +97,8 @@ void OBSWrapper::shutDownLibobs()
 
     outputSettings = nullptr;
     releaseRecordingEncoders();
+    // The frame path holds the capture source and a video of its own: both go before libobs does.
+    framePath.reset();
     microphoneFader = nullptr;
     playerFader = nullptr;
     microphoneSource = nullptr;
