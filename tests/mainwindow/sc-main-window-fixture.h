@@ -1,9 +1,15 @@
 #pragma once
 
 #include "engine/sc-obs-wrapper.h"
+#include "files/sc-file-manager.h"
+#include "mainwindow/sc-main-window-overlays.h"
+#include "mainwindow/sc-main-window-quick-bar.h"
 #include "mainwindow/sc-main-window.h"
+#include "windows/sc-review-app-permissions-window.h"
 
+#include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 
@@ -66,6 +72,36 @@ private:
     bool fakePaused = false;
 };
 
+// The secondary windows the tests see: the real file list and review window, and plain widgets that
+// remember what the main window asked of the settings, about and update windows.
+class SCTestWindows : public SCSecondaryWindows {
+public:
+    QList<QJsonObject> upgradeInfos;
+    int aboutWindows = 0;
+    QPointer<SCSettingsWindowStandIn> settingsWindow;
+
+    std::unique_ptr<SCFileManager> createFileList() override { return std::make_unique<SCFileManager>(); }
+    QWidget* createSettingsWindow() override
+    {
+        settingsWindow = new SCSettingsWindowStandIn;
+        return settingsWindow;
+    }
+    QWidget* createAboutWindow() override
+    {
+        ++aboutWindows;
+        return new QWidget;
+    }
+    SCReviewAppPermissionsWindow* createReviewPermissionsWindow(QWidget* parent) override
+    {
+        return new SCReviewAppPermissionsWindow(parent);
+    }
+    QWidget* createUpgradeWindow(QWidget*, const QJsonObject& info) override
+    {
+        upgradeInfos << info;
+        return new QWidget;
+    }
+};
+
 // The window with its state in reach of the tests.
 class SCTestMainWindow : public SCMainWindow {
 public:
@@ -73,6 +109,34 @@ public:
         : SCMainWindow(std::move(services))
     {
     }
+
+    // A phone recorder that records when the test says so.
+    bool phoneRecording = false;
+    bool isExternalRecorderActive() const override { return phoneRecording; }
+
+    using SCMainWindow::appMenuBar;
+    using SCMainWindow::buildTrayIcon;
+    using SCMainWindow::countdownCancelled;
+    using SCMainWindow::countdownWidget;
+    using SCMainWindow::fileManager;
+    using SCMainWindow::hotkeyAreaSelector;
+    using SCMainWindow::hotkeys;
+    using SCMainWindow::initHotkeys;
+    using SCMainWindow::onSettingsSaved;
+    using SCMainWindow::quickRecordBar;
+    using SCMainWindow::quickRecordBarDismissed;
+    using SCMainWindow::quickRecordBarRequested;
+    using SCMainWindow::recordingMode;
+    using SCMainWindow::recordTargetScreen;
+    using SCMainWindow::screenshotRegionWindow;
+    using SCMainWindow::screenshotShortcutChips;
+    using SCMainWindow::trayMenu;
+    using SCMainWindow::trayRecordFullScreenAction;
+    using SCMainWindow::trayRecordRegionAction;
+    using SCMainWindow::trayRecordWindowAction;
+    using SCMainWindow::trayScreenshotAction;
+    using SCMainWindow::trayStopRecordingAction;
+    using SCMainWindow::windowHighlighter;
 
     using SCMainWindow::centerChildWindow;
     using SCMainWindow::initUIStatus;
@@ -87,10 +151,11 @@ public:
 };
 
 // Services with a fake engine whose calls land in `log`; `failingStep` names a start-up step that fails.
-inline SCMainWindowServices fakeServices(SCFakeEngine::Log& log, const QString& failingStep = {})
+inline SCMainWindowServices fakeServices(SCFakeEngine::Log& log, const QString& failingStep = {},
+    std::shared_ptr<SCSecondaryWindows> windows = std::make_shared<SCTestWindows>())
 {
     SCMainWindowServices services;
     services.engineFactory = [&log, failingStep] { return std::make_unique<SCFakeEngine>(log, failingStep); };
-    services.secondaryWindows = std::make_shared<SCSecondaryWindowsStandIn>();
+    services.secondaryWindows = std::move(windows);
     return services;
 }

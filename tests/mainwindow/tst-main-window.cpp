@@ -249,6 +249,9 @@ private Q_SLOTS:
             const QString name = object->objectName();
             if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !object->isWidgetType())
                 continue;
+            // The screenshot page gives each mode card a hint and a chip of the same name.
+            if (name == QStringLiteral("screenshotModeHint") || name == QStringLiteral("screenshotShortcutChip"))
+                continue;
             if (names.contains(name))
                 repeated << name;
             names.insert(name);

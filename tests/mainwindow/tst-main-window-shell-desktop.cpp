@@ -1,0 +1,195 @@
+// The main window's hotkeys and tray on a real X display (Xvfb, openbox and a system tray): keys pressed
+// with xdotool, a combination held by another X client, and closing the window to the tray.
+
+#include "sc-main-window-fixture.h"
+
+#include "foundation/sc-hotkeys.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-settings-format.h"
+#include "platform/qhotkey.h"
+#include "sc-test-env.h"
+#include "widgets/sc-message-window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+void clearStore()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+QString logText()
+{
+    QString text;
+    for (const QFileInfo& file : QDir(SCLogger::defaultLogDirectory()).entryInfoList(QDir::Files))
+        text += SCTestEnv::readText(file.filePath());
+    return text;
+}
+
+// Another X client holding Ctrl+F9 until it is stopped.
+class OtherClient {
+public:
+    QString start()
+    {
+        m_process.start(QStringLiteral(GRAB_HELPER), { QStringLiteral("0xffc6") }); // XK_F9
+        if (!m_process.waitForStarted(kWaitMs))
+            return QStringLiteral("not started");
+        SCTestEnv::waitFor([&] { return m_process.canReadLine(); }, kWaitMs);
+        return QString::fromLatin1(m_process.readLine()).trimmed();
+    }
+    ~OtherClient()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(kWaitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+}
+
+class MainWindowShellDesktopTest : public QObject {
+    Q_OBJECT
+
+private:
+    SCFakeEngine::Log log;
+    std::shared_ptr<SCTestWindows> windows;
+    QStringList messages;
+
+    std::unique_ptr<SCTestMainWindow> makeWindow()
+    {
+        auto window = std::make_unique<SCTestMainWindow>(fakeServices(log, {}, windows));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        clearStore();
+        log = {};
+        windows = std::make_shared<SCTestWindows>();
+        messages.clear();
+        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
+            for (QLabel* label : box.findChildren<QLabel*>())
+                messages << label->text();
+            return SCMessageWindow::Ok;
+        });
+    }
+
+    void cleanup() { SCMessageWindow::setResponder({}); }
+
+    void keys_reachTheirActions_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("F9 starts recording") << "F9" << "recording";
+        QTest::newRow("F10 opens the region selector") << "F10" << "selector";
+        QTest::newRow("Alt+F9 enters region mode") << "alt+F9" << "mode 2";
+        QTest::newRow("Shift+F9 enters window mode") << "shift+F9" << "mode 1";
+        QTest::newRow("Ctrl+F9 records the full screen") << "ctrl+F9" << "mode 0, recording";
+        QTest::newRow("Ctrl+F10 full-screen screenshot") << "ctrl+F10" << "fullScreenShotWidget";
+        QTest::newRow("Alt+F10 window screenshot") << "alt+F10" << "selectWindowShotWidget";
+    }
+
+    void keys_reachTheirActions()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, effect);
+        auto window = makeWindow();
+        for (QHotkey* hotkey : std::as_const(window->hotkeys))
+            QVERIFY2(hotkey->isRegistered(), qPrintable(hotkey->shortcut().toString()));
+        window->recordingMode = -1;
+
+        const auto seen = [&] {
+            QString result;
+            if (window->isRecording)
+                result = QStringLiteral("recording");
+            if (window->recordingMode != -1)
+                result = QStringLiteral("mode %1").arg(window->recordingMode)
+                    + (result.isEmpty() ? QString() : QStringLiteral(", ") + result);
+            if (window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible())
+                result = QStringLiteral("selector");
+            for (const char* card : { "fullScreenShotWidget", "selectWindowShotWidget" }) {
+                if (window->findChild<QWidget*>(QLatin1String(card))->property("active").toBool())
+                    result = QLatin1String(card);
+            }
+            return result;
+        };
+        QCOMPARE(SCTestEnv::run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }), 0);
+        SCTestEnv::waitFor([&] { return seen() == effect; }, kWaitMs);
+        QCOMPARE(seen(), effect);
+    }
+
+    void grabbedElsewhere_loggedAndListedAfterSave()
+    {
+        OtherClient other;
+        QCOMPARE(other.start(), QStringLiteral("grabbed"));
+        auto window = makeWindow();
+        QVERIFY(!window->hotkeys.value(SCHotkeys::RecordFullScreen)->isRegistered());
+        QVERIFY(window->hotkeys.value(SCHotkeys::StartStopRecording)->isRegistered());
+        QVERIFY(logText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
+        QVERIFY(messages.isEmpty());
+
+        window->onSettingsClicked();
+        QVERIFY(windows->settingsWindow);
+        Q_EMIT windows->settingsWindow->updateSettings();
+        QVERIFY2(messages.contains(QStringLiteral("These shortcuts are already used by another app or the system. Choose "
+                                                  "different keys in Settings:\n\nRecord Full Screen (Ctrl+F9)")),
+            qPrintable(messages.join(u'|')));
+        windows->settingsWindow->close();
+    }
+
+    void tray_closeHidesAndActionsRecord()
+    {
+        QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+        auto window = makeWindow();
+        QVERIFY(window->trayIcon && window->trayIcon->isVisible());
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        window->close();
+        QVERIFY(window->isHidden());
+        QVERIFY(!window->quitting);
+
+        window->trayRecordFullScreenAction->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isRecording);
+        QVERIFY(window->trayStopRecordingAction->isVisible());
+        QVERIFY(!window->trayRecordFullScreenAction->isVisible());
+        QCOMPARE(window->trayIcon->toolTip(), QStringLiteral("Zentravo - recording in progress"));
+
+        window->trayStopRecordingAction->trigger();
+        QVERIFY(!window->isRecording);
+        QVERIFY(log.calls.contains(QStringLiteral("stopRecording")));
+        QCOMPARE(window->trayIcon->toolTip(), QStringLiteral("Zentravo - ready to record"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    MainWindowShellDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst-main-window-shell-desktop.moc"
