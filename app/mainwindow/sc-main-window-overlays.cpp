@@ -56,3 +56,23 @@ int SCScreenshotRegionWindowStandIn::lineThickness() const
 {
     return kLineThickness;
 }
+
+void SCRecorderRegionWindowStandIn::setLockRatio(bool locked)
+{
+    ratioLocked = locked;
+}
+
+bool SCRecorderRegionWindowStandIn::isRatioLocked() const
+{
+    return ratioLocked;
+}
+
+void SCRecorderRegionWindowStandIn::resizeContent(int w, int h)
+{
+    resize(w + 2 * (kLineThickness / 2), h + 2 * (kLineThickness / 2));
+}
+
+int SCRecorderRegionWindowStandIn::lineThickness() const
+{
+    return kLineThickness;
+}

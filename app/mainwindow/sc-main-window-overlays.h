@@ -63,3 +63,20 @@ private:
     bool fullScreen = false;
     bool titleBarVisible = true;
 };
+
+// The recording frame with its title bar.
+class SCRecorderRegionWindowStandIn : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    void setLockRatio(bool locked);
+    bool isRatioLocked() const;
+    // Resizes the frame so that its content is w x h logical pixels, keeping the top-left corner.
+    void resizeContent(int w, int h);
+    int lineThickness() const;
+
+private:
+    bool ratioLocked = false;
+};

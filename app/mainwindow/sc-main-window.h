@@ -27,6 +27,7 @@ class QMenuBar;
 class SCFileManager;
 class SCQuickRecordBarStandIn;
 class SCAreaSelectorStandIn;
+class SCRecorderRegionWindowStandIn;
 class SCScreenshotRegionWindowStandIn;
 class SCWindowHighlighterStandIn;
 class QLabel;
@@ -155,6 +156,27 @@ protected:
     void updateFileTable(const QString& type);
     void setComboBoxByText(QComboBox* combo, const QString& text);
     void updateOutputSummary();
+    void changeFormatFromAudioToMP4();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Recording options panel (sc-main-window-options.cpp). ----
+    void onScreenSwitchChanged(bool on);
+    void onPlayerSwitchChanged(bool on);
+    void onMicrophoneSwitchChanged(bool on);
+    void onCameraSwitchChanged(bool on);
+    void onMouseSwitchChanged(bool on);
+    void onRecordFormatChanged();
+    void onOutputLocationClicked();
+    // A size typed into the width or height editor, in physical pixels.
+    void onSizeEdited(const QString& text, bool width);
+    // Sound sources and their meters, set up once each.
+    void initOBSPlayer();
+    void initOBSMicrophone();
+    void onSelectRegionClicked();
+    void selectWindowForRecording();
+    // The region screenshot of the screenshot card.
+    void startCardRegionScreenshot();
+    bool isBusy() const;
     void scheduleQuickRecordBarUpdate();
     // Recording control's entry points; stand-ins until it lands.
     bool activateRecordingMode(int mode);
@@ -269,7 +291,7 @@ protected:
     bool loopbackDriverInstalled = false;
     QRect cameraWindowGeometry { -1, -1, -1, -1 };
     QRect cameraRestoreGeometry;
-    QWidget* recorderRegionWindow = nullptr;
+    SCRecorderRegionWindowStandIn* recorderRegionWindow = nullptr;
     std::unique_ptr<SCScreenshotRegionWindowStandIn> screenshotRegionWindow;
     // The region flows' selectors: the hotkey's and the screenshot card's; empty while none is open.
     std::unique_ptr<SCAreaSelectorStandIn> hotkeyAreaSelector;
@@ -291,6 +313,8 @@ private:
     bool startupNoticesShown = false;
     bool screenshotPageBuilt = false;
     QMetaObject::Connection fileSelectionConnection;
+    QMetaObject::Connection playerLevelsConnection;
+    QMetaObject::Connection microphoneLevelsConnection;
     QPointer<QScreen> watchedScreen;
 };
 

@@ -20,6 +20,7 @@ public:
     struct Log {
         QStringList calls;
         QList<QList<int>> videoArguments;
+        QStringList sources; // sound sources and cursor effects switched on and off
     };
 
     SCFakeEngine(Log& log, QString failingStep)
@@ -38,6 +39,24 @@ public:
     bool initOBSAudio() override { return step(QStringLiteral("initOBSAudio")); }
     bool loadOBSModules() override { return step(QStringLiteral("loadOBSModules")); }
     bool isRecordingStart() const override { return recording; }
+
+    // Sound sources and meters: remembered, never opened.
+    void recordMicrophoneAudio(bool on, const QString&) override { log.sources << QStringLiteral("microphone %1").arg(on ? "on" : "off"); }
+    void recordPlayerAudio(bool on, const QString&) override { log.sources << QStringLiteral("player %1").arg(on ? "on" : "off"); }
+    void setMicrophoneVolmeter() override { }
+    void setPlayerVolmeter() override { }
+    int microphoneChannelCount() override { return 1; }
+    int playerChannelCount() override { return 2; }
+    int audioChannel() override { return 2; }
+    void searchMicrophoneDevice() override { }
+    void searchPlayerDevice() override { }
+    bool hasMicrophoneDevice() const override { return microphonePresent; }
+    void enableMouseEffect(bool on, const SCMouseEffect::Settings&) override
+    {
+        log.sources << QStringLiteral("mouse effect %1").arg(on ? "on" : "off");
+    }
+
+    bool microphonePresent = true;
 
     int startRecording() override
     {

@@ -385,10 +385,15 @@ private Q_SLOTS:
         else
             QCOMPARE(static_cast<SCSwitchWidget*>(target)->isChecked(), expected.toBool());
 
-        // Stored values stay as they were, also where the widget could not follow them.
+        // Stored values stay as they were, also where the widget could not follow them; the cursor
+        // switch's handler writes its keys back as the switch follows them.
         QSettings settings;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QCOMPARE(settings.value(it.key()), it.value());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (!it.key().startsWith(QStringLiteral("mouse/")))
+                QCOMPARE(settings.value(it.key()), it.value());
+        }
+        if (widget == QStringLiteral("mouseSwitch"))
+            QCOMPARE(settings.value("mouse/switch"), expected);
         auto* player = child<SCSwitchWidget>(*window, "playerSwitch");
         QCOMPARE(child<VolumeControl>(*window, "playerMeter")->isMeterEnabled(), player->isChecked());
     }
