@@ -133,7 +133,14 @@ public:
     bool phoneRecording = false;
     bool isExternalRecorderActive() const override { return phoneRecording; }
 
+    using SCMainWindow::airPlayCaptureEnabled;
     using SCMainWindow::appMenuBar;
+    using SCMainWindow::cameraWantedAfterPermission;
+    using SCMainWindow::cardAreaSelector;
+    using SCMainWindow::initReviewPermissionsWindow;
+    using SCMainWindow::loopbackDriverInstalled;
+    using SCMainWindow::onVideoTabClicked;
+    using SCMainWindow::recorderRegionWindow;
     using SCMainWindow::buildTrayIcon;
     using SCMainWindow::countdownCancelled;
     using SCMainWindow::countdownWidget;
