@@ -24,7 +24,7 @@ QString defaultDirectory()
 
 SCScreenshot::SCScreenshot(QObject* parent)
     : QObject(parent)
-    , m_settings(QStringLiteral("Quilbern"), QStringLiteral("Zentravo"))
+    , m_settings()
 {
     m_saveDirectory = configuredDirectory();
     ensureDirectoryExists(m_saveDirectory);

@@ -281,7 +281,8 @@ void SCMainWindow::initScreenshotRegionWindow()
 
 void SCMainWindow::captureScreenshotRegion()
 {
-    const int inset = screenshotRegionWindow->lineThickness() / 2;
+    // A framed region loses the frame's line; a full-screen shot is the whole screen.
+    const int inset = screenshotRegionWindow->isFullScreenMode() ? 0 : screenshotRegionWindow->lineThickness() / 2;
     const QRect area = screenshotRegionWindow->region().adjusted(inset, inset, -inset, -inset);
     QPointer<QScreen> screen = recordTargetScreen;
     if (!screen)

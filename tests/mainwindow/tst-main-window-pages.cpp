@@ -442,6 +442,21 @@ private Q_SLOTS:
         QVERIFY(selector.isNull());
     }
 
+    void fullScreenShot_failedSaveBringsTheTitleBarBack()
+    {
+        QFile blocker(SCTestEnv::sandbox() + QStringLiteral("/not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSettings().setValue("screenshot/saveLocation", blocker.fileName() + QStringLiteral("/shots"));
+        auto window = makeWindow();
+        window->startFullScreenScreenshot();
+        Q_EMIT window->screenshotRegionWindow->captureClicked();
+        QVERIFY(!window->screenshotRegionWindow->isTitleBarVisible());
+        QVERIFY(SCTestEnv::waitFor([&] { return window->screenshotRegionWindow->isTitleBarVisible(); }, 5000));
+        QCOMPARE(messages, QStringList({ "Screenshot Error" }));
+        QVERIFY(window->fileManager->getAllFiles().isEmpty());
+    }
+
     void regionScreenshot_cancelledSelectorGoesWithTheWindow()
     {
         QPointer<SCAreaSelectorStandIn> selector;

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QTest>
 
@@ -86,6 +88,7 @@ private Q_SLOTS:
         SCMessageWindow::setResponder([this](SCMessageWindow& box) {
             for (QLabel* label : box.findChildren<QLabel*>())
                 messages << label->text();
+            messages << box.windowTitle();
             return SCMessageWindow::Ok;
         });
     }
@@ -151,6 +154,50 @@ private Q_SLOTS:
                                                   "different keys in Settings:\n\nRecord Full Screen (Ctrl+F9)")),
             qPrintable(messages.join(u'|')));
         windows->settingsWindow->close();
+    }
+
+    // The screenshot flows with the real saver: a full-screen shot, and a region over a window of known colour.
+    void screenshots_reachTheFolderAndTheFilesPage()
+    {
+        const QString folder = SCTestEnv::sandbox() + QStringLiteral("/shots");
+        QSettings().setValue("screenshot/saveLocation", folder);
+        QSettings().setValue("screenshot/copyToClipboard", false);
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        window->startFullScreenScreenshot();
+        QVERIFY(window->screenshotRegionWindow && window->screenshotRegionWindow->isFullScreenMode());
+        Q_EMIT window->screenshotRegionWindow->captureClicked();
+        QVERIFY(!window->screenshotRegionWindow->isTitleBarVisible());
+        QVERIFY2(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs), qPrintable(messages.join(u'|')));
+        const QString full = folder + QLatin1Char('/') + QDir(folder).entryList({ QStringLiteral("*.png") }).first();
+        QCOMPARE(QImage(full).size(), QSize(1920, 1080));
+        QVERIFY(window->screenshotRegionWindow->isTitleBarVisible());
+        QVERIFY(messages.contains(QStringLiteral("Screenshot saved to: %1").arg(full)));
+        QVERIFY(SCTestEnv::waitFor([&] { return window->findChild<QWidget*>("filesPage")->isVisible(); }, kWaitMs));
+        auto* list = window->findChild<QListView*>("fileListView");
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(list->currentIndex().data(SCFileManager::kPathRole).toString(), full);
+
+        // A region: a window of one colour, framed with the 10 px line around it.
+        QWidget pattern;
+        pattern.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        pattern.setStyleSheet(QStringLiteral("background: #20C040;"));
+        pattern.setGeometry(300, 200, 200, 100);
+        pattern.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QVERIFY(SCTestEnv::waitFor([&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0, 350, 250, 1, 1).toImage().pixelColor(0, 0) == QColor(0x20, 0xC0, 0x40);
+        }, kWaitMs));
+        window->screenshotRegionWindow->setRegion(QRect(295, 195, 210, 110));
+        window->screenshotRegionWindow->setFullScreen(false);
+        Q_EMIT window->screenshotRegionWindow->captureClicked();
+        QCOMPARE(QDir(folder).entryList({ QStringLiteral("*.png") }).size(), 2);
+        const QImage region(window->fileManager->getAllFiles().first().filepath);
+        QCOMPARE(region.size(), QSize(200, 100));
+        for (const QPoint& point : { QPoint(0, 0), QPoint(199, 99), QPoint(100, 50) })
+            QCOMPARE(region.pixelColor(point), QColor(0x20, 0xC0, 0x40));
     }
 
     void tray_closeHidesAndActionsRecord()

@@ -2,6 +2,7 @@
 // folders, the clipboard and every failure path.
 
 #include "engine/sc-screenshot-saver.h"
+#include "foundation/sc-settings-format.h"
 #include "sc-test-env.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ private slots:
 
 private:
     QString folder_;
-    QSettings settings_ { QStringLiteral("Quilbern"), QStringLiteral("Zentravo") };
+    QSettings settings_; // the program's store, as the saver opens it
 };
 
 void TestScreenshotSaver::initTestCase()
@@ -289,5 +290,13 @@ void TestScreenshotSaver::clipboard_followsSetting()
     QCOMPARE(copied.pixelColor(3, 3), QColor(Qt::darkGreen));
 }
 
-QTEST_MAIN(TestScreenshotSaver)
+int main(int argc, char** argv)
+{
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    TestScreenshotSaver test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst-screenshot-saver.moc"
