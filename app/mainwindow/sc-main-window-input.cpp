@@ -15,18 +15,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
-
-void setFlag(QWidget* widget, const char* name, bool value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
-}
-
 bool SCMainWindow::isBusy() const
 {
     return isRecording || isExternalRecorderActive() || countdownWidget || (obsWrapper && obsWrapper->isRecordingStart());
@@ -67,8 +55,10 @@ bool SCMainWindow::eventFilter(QObject* watched, QEvent* event)
 
     auto* widget = qobject_cast<QWidget*>(watched);
     if (release && left) {
-        if (widget && widget->property("pressed").toBool())
-            setFlag(widget, "pressed", false);
+        if (widget && widget->property("pressed").toBool()) {
+            widget->setProperty("pressed", false);
+            repolish(widget);
+        }
         if (watched == ui->screenSelectorWidget) {
             if (ui->screenDropDownBtn->isVisible())
                 ui->screenDropDownBtn->click();
@@ -107,15 +97,18 @@ bool SCMainWindow::eventFilter(QObject* watched, QEvent* event)
     switch (type) {
     case QEvent::Enter:
     case QEvent::Leave:
-        setFlag(widget, "hovered", type == QEvent::Enter);
+        widget->setProperty("hovered", type == QEvent::Enter);
+        repolish(widget);
         if (widget == ui->recordingControlWidget)
             ui->recordingLabel->setStyleSheet(type == QEvent::Enter ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #f2f2f2;"));
         return true;
     case QEvent::MouseButtonPress:
-        setFlag(widget, "pressed", true);
+        widget->setProperty("pressed", true);
+        repolish(widget);
         return true;
     case QEvent::MouseButtonRelease:
-        setFlag(widget, "pressed", false);
+        widget->setProperty("pressed", false);
+        repolish(widget);
         if (widget == ui->recordingControlWidget) {
             if (isRecording || isExternalRecorderActive() || (obsWrapper && obsWrapper->isRecordingStart()))
                 stopRecording();
@@ -144,12 +137,7 @@ bool SCMainWindow::eventFilter(QObject* watched, QEvent* event)
 void SCMainWindow::startCardRegionScreenshot()
 {
     if (!checkScreenRecordingPermission()) {
-        initReviewPermissionsWindow();
-        if (reviewPermissionsWindow) {
-            reviewPermissionsWindow->show();
-            reviewPermissionsWindow->raise();
-            reviewPermissionsWindow->activateWindow();
-        }
+        showReviewPermissionsWindow();
         return;
     }
     highlightActiveScreenshotMode(ui->selectRegionShotWidget);

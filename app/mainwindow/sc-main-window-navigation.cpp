@@ -123,3 +123,13 @@ void SCMainWindow::initReviewPermissionsWindow()
         }
     });
 }
+
+void SCMainWindow::showReviewPermissionsWindow()
+{
+    initReviewPermissionsWindow();
+    if (!reviewPermissionsWindow)
+        return;
+    reviewPermissionsWindow->show();
+    reviewPermissionsWindow->raise();
+    reviewPermissionsWindow->activateWindow();
+}

@@ -170,12 +170,7 @@ void SCMainWindow::onMicrophoneSwitchChanged(bool on)
 {
     if (!checkMicrophonePermission()) {
         if (on) {
-            initReviewPermissionsWindow();
-            if (reviewPermissionsWindow) {
-                reviewPermissionsWindow->show();
-                reviewPermissionsWindow->raise();
-                reviewPermissionsWindow->activateWindow();
-            }
+            showReviewPermissionsWindow();
         }
         return;
     }
@@ -202,12 +197,7 @@ void SCMainWindow::onCameraSwitchChanged(bool on)
 {
     if (!checkCameraPermission()) {
         if (on) {
-            initReviewPermissionsWindow();
-            if (reviewPermissionsWindow) {
-                reviewPermissionsWindow->show();
-                reviewPermissionsWindow->raise();
-                reviewPermissionsWindow->activateWindow();
-            }
+            showReviewPermissionsWindow();
             cameraWantedAfterPermission = true;
         }
         return;

@@ -178,12 +178,7 @@ void SCMainWindow::highlightActiveScreenshotMode(QWidget* card)
 void SCMainWindow::startFullScreenScreenshot()
 {
     if (!checkScreenRecordingPermission()) {
-        initReviewPermissionsWindow();
-        if (reviewPermissionsWindow) {
-            reviewPermissionsWindow->show();
-            reviewPermissionsWindow->raise();
-            reviewPermissionsWindow->activateWindow();
-        }
+        showReviewPermissionsWindow();
         return;
     }
     highlightActiveScreenshotMode(ui->fullScreenShotWidget);
@@ -198,12 +193,7 @@ void SCMainWindow::startFullScreenScreenshot()
 void SCMainWindow::startWindowScreenshot()
 {
     if (!checkScreenRecordingPermission()) {
-        initReviewPermissionsWindow();
-        if (reviewPermissionsWindow) {
-            reviewPermissionsWindow->show();
-            reviewPermissionsWindow->raise();
-            reviewPermissionsWindow->activateWindow();
-        }
+        showReviewPermissionsWindow();
         return;
     }
     highlightActiveScreenshotMode(ui->selectWindowShotWidget);

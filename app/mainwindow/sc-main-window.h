@@ -204,6 +204,8 @@ protected:
     void onSidebarTabClicked();
     // The permissions review window, made when missing.
     void initReviewPermissionsWindow();
+    // Makes it when missing and brings it to the front.
+    void showReviewPermissionsWindow();
     QString saveLocation() const;
 
     // The help targets: a page under the web host, or the log folder.

@@ -2,14 +2,23 @@
 
 #include "engine/sc-obs-wrapper.h"
 #include "files/sc-file-manager.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-settings-format.h"
 #include "mainwindow/sc-main-window-overlays.h"
 #include "mainwindow/sc-main-window-quick-bar.h"
 #include "mainwindow/sc-main-window.h"
 #include "windows/sc-review-app-permissions-window.h"
 
+#include "sc-test-env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QTest>
+#include <QUrl>
 #include <QSize>
 #include <QStringList>
 
@@ -184,4 +193,73 @@ inline SCMainWindowServices fakeServices(SCFakeEngine::Log& log, const QString& 
     services.engineFactory = [&log, failingStep] { return std::make_unique<SCFakeEngine>(log, failingStep); };
     services.secondaryWindows = std::move(windows);
     return services;
+}
+
+// What a hotkey's action did to a window whose recordingMode was -1: "recording", "mode N" (with
+// ", recording" when it also started), "selector" for the region pick, or the marked screenshot card.
+inline QString hotkeyEffect(SCTestMainWindow& window)
+{
+    QString result;
+    if (window.isRecording)
+        result = QStringLiteral("recording");
+    if (window.recordingMode != -1)
+        result = QStringLiteral("mode %1").arg(window.recordingMode) + (result.isEmpty() ? QString() : QStringLiteral(", ") + result);
+    if (window.hotkeyAreaSelector && window.hotkeyAreaSelector->isVisible())
+        result = QStringLiteral("selector");
+    for (const char* card : { "fullScreenShotWidget", "selectRegionShotWidget", "selectWindowShotWidget" }) {
+        if (window.findChild<QWidget*>(QLatin1String(card))->property("active").toBool())
+            result = QLatin1String(card);
+    }
+    return result;
+}
+
+// Empties the settings store.
+inline void clearStore()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+// Everything the logger wrote so far.
+inline QString loggedText()
+{
+    QString text;
+    for (const QFileInfo& file : QDir(SCLogger::defaultLogDirectory()).entryInfoList(QDir::Files))
+        text += SCTestEnv::readText(file.filePath());
+    return text;
+}
+
+// Opens URLs in place of the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Runs `Test` with the application set up as the program sets it up, on `platform`; an offscreen run
+// takes `screens` as its screens file when given, and keeps running when its last window closes.
+template <typename Test>
+int runMainWindowTest(int argc, char** argv, QByteArray platform, const QByteArray& screens = {})
+{
+    const bool offscreen = platform == "offscreen";
+    if (!screens.isEmpty()) {
+        const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
+        QFile file(layoutFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(screens) != screens.size())
+            return 1;
+        platform += ":configfile=" + layoutFile.toLocal8Bit();
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    if (offscreen)
+        app.setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }

@@ -35,13 +35,6 @@ const QByteArray kScreenLayout = R"({
   ]
 })";
 
-void clearStore()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-}
-
 QScreen* screenNamed(const QString& name)
 {
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -475,20 +468,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Zentravo"));
-    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
-    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
-    SCSettingsFormat::install();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    MainWindowPagesTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runMainWindowTest<MainWindowPagesTest>(argc, argv, "offscreen", kScreenLayout);
 }
 
 #include "tst-main-window-pages.moc"

@@ -22,21 +22,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-void clearStore()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-}
-
-QString logText()
-{
-    QString text;
-    for (const QFileInfo& file : QDir(SCLogger::defaultLogDirectory()).entryInfoList(QDir::Files))
-        text += SCTestEnv::readText(file.filePath());
-    return text;
-}
-
 // Another X client holding Ctrl+F9 until it is stopped.
 class OtherClient {
 public:
@@ -117,24 +102,9 @@ private Q_SLOTS:
             QVERIFY2(hotkey->isRegistered(), qPrintable(hotkey->shortcut().toString()));
         window->recordingMode = -1;
 
-        const auto seen = [&] {
-            QString result;
-            if (window->isRecording)
-                result = QStringLiteral("recording");
-            if (window->recordingMode != -1)
-                result = QStringLiteral("mode %1").arg(window->recordingMode)
-                    + (result.isEmpty() ? QString() : QStringLiteral(", ") + result);
-            if (window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible())
-                result = QStringLiteral("selector");
-            for (const char* card : { "fullScreenShotWidget", "selectWindowShotWidget" }) {
-                if (window->findChild<QWidget*>(QLatin1String(card))->property("active").toBool())
-                    result = QLatin1String(card);
-            }
-            return result;
-        };
         QCOMPARE(SCTestEnv::run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }), 0);
-        SCTestEnv::waitFor([&] { return seen() == effect; }, kWaitMs);
-        QCOMPARE(seen(), effect);
+        SCTestEnv::waitFor([&] { return hotkeyEffect(*window) == effect; }, kWaitMs);
+        QCOMPARE(hotkeyEffect(*window), effect);
     }
 
     void grabbedElsewhere_loggedAndListedAfterSave()
@@ -144,7 +114,7 @@ private Q_SLOTS:
         auto window = makeWindow();
         QVERIFY(!window->hotkeys.value(SCHotkeys::RecordFullScreen)->isRegistered());
         QVERIFY(window->hotkeys.value(SCHotkeys::StartStopRecording)->isRegistered());
-        QVERIFY(logText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
         QVERIFY(messages.isEmpty());
 
         window->onSettingsClicked();
@@ -229,14 +199,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication::setApplicationName(QStringLiteral("Zentravo"));
-    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
-    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
-    SCSettingsFormat::install();
-    QApplication app(argc, argv);
-    MainWindowShellDesktopTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runMainWindowTest<MainWindowShellDesktopTest>(argc, argv, "xcb");
 }
 
 #include "tst-main-window-shell-desktop.moc"

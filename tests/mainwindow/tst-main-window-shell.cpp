@@ -29,13 +29,6 @@
 
 namespace {
 
-void clearStore()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-}
-
 QStringList texts(const QList<QAction*>& actions, bool visibleOnly = false)
 {
     QStringList result;
@@ -55,15 +48,6 @@ QAction* actionNamed(QMenu* menu, const QString& text)
     }
     return nullptr;
 }
-
-// Opens URLs in place of the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // A loopback HTTP server that answers every request with one status and body and keeps the request lines.
 class DocumentServer : public QObject {
@@ -121,14 +105,6 @@ private:
         auto window = std::make_unique<SCTestMainWindow>(std::move(services));
         QCoreApplication::processEvents();
         return window;
-    }
-
-    static QString logText()
-    {
-        QString text;
-        for (const QFileInfo& file : QDir(SCLogger::defaultLogDirectory()).entryInfoList(QDir::Files))
-            text += SCTestEnv::readText(file.filePath());
-        return text;
     }
 
 private Q_SLOTS:
@@ -189,18 +165,7 @@ private Q_SLOTS:
 
         QVERIFY(desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::Action(action))));
 
-        QString seen;
-        if (window->isRecording)
-            seen = QStringLiteral("recording");
-        if (window->recordingMode != -1)
-            seen = QStringLiteral("mode %1").arg(window->recordingMode) + (seen.isEmpty() ? QString() : QStringLiteral(", ") + seen);
-        if (window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible())
-            seen = QStringLiteral("selector");
-        for (const char* card : { "fullScreenShotWidget", "selectRegionShotWidget", "selectWindowShotWidget" }) {
-            if (window->findChild<QWidget*>(QLatin1String(card))->property("active").toBool())
-                seen = QLatin1String(card);
-        }
-        QCOMPARE(seen, effect);
+        QCOMPARE(hotkeyEffect(*window), effect);
         // Only the recording actions show the main window.
         QCOMPARE(window->isVisible(), effect.startsWith(QStringLiteral("mode")));
     }
@@ -212,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!window->hotkeys.contains(SCHotkeys::RegionScreenshot));
         QCOMPARE(window->hotkeys.size(), SCHotkeys::allActions().size() - 1);
         QVERIFY(!desktop->grabbed().contains(QKeySequence(Qt::Key_F10)));
-        QVERIFY(!logText().contains(QStringLiteral("hotkeys/screenshot")));
+        QVERIFY(!loggedText().contains(QStringLiteral("hotkeys/screenshot")));
     }
 
     void hotkeys_refusedAreLoggedAndListedAfterSave()
@@ -220,8 +185,8 @@ private Q_SLOTS:
         desktop->refuse(QKeySequence(Qt::ControlModifier | Qt::Key_F9));
         desktop->refuse(QKeySequence(Qt::Key_F10));
         auto window = makeWindow();
-        QVERIFY(logText().contains(QStringLiteral("Could not register the hotkeys/screenshot hotkey (F10)")));
-        QVERIFY(logText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Could not register the hotkeys/screenshot hotkey (F10)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
         QVERIFY(messages.isEmpty()); // nothing is shown at start
         // A refused hotkey keeps its entry, connected and unregistered.
         QVERIFY(window->hotkeys.contains(SCHotkeys::RegionScreenshot));
@@ -431,7 +396,7 @@ private Q_SLOTS:
         QVERIFY(!window->isMinimized());
         QVERIFY(window->isVisible());
         QVERIFY(!window->quickRecordBar->isVisible());
-        QVERIFY(logText().contains(QStringLiteral("[single-instance] another launch asked this instance to come to the front")));
+        QVERIFY(loggedText().contains(QStringLiteral("[single-instance] another launch asked this instance to come to the front")));
     }
 
     // ---- Menus ----
@@ -643,15 +608,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication::setApplicationName(QStringLiteral("Zentravo"));
-    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
-    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
-    SCSettingsFormat::install();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    MainWindowShellTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runMainWindowTest<MainWindowShellTest>(argc, argv, "offscreen");
 }
 
 #include "tst-main-window-shell.moc"

@@ -44,13 +44,6 @@ const QByteArray kScreenLayout = R"({
   ]
 })";
 
-void clearStore()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-}
-
 template <typename T = QWidget>
 T* child(QWidget& window, const char* name)
 {
@@ -107,15 +100,6 @@ public:
 private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
-};
-
-// Opens URLs in place of the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
 };
 
 }
@@ -808,20 +792,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Zentravo"));
-    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
-    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
-    SCSettingsFormat::install();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runMainWindowTest<MainWindowTest>(argc, argv, "offscreen", kScreenLayout);
 }
 
 #include "tst-main-window.moc"
