@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -433,6 +434,33 @@ private Q_SLOTS:
         QVERIFY(!window->hotkeyAreaSelector);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(selector.isNull());
+    }
+
+    void windowScreenshot_pickAndCancel()
+    {
+        auto window = makeWindow();
+        QSignalSpy retargeted(window.get(), &SCMainWindow::targetScreenChanged);
+        window->startWindowScreenshot();
+        window->startWindowScreenshot(); // a second request leaves one handler
+        SCWindowHighlighterStandIn* highlighter = window->windowHighlighter.get();
+        QVERIFY(highlighter->isVisible());
+        QVERIFY(child(window.get(), "selectWindowShotWidget")->property("active").toBool());
+        QScreen* right = screenNamed(QStringLiteral("SideRight"));
+        Q_EMIT highlighter->windowClicked(QStringLiteral("device-3"), right, QRect(3300, 50, 640, 480));
+        QCOMPARE(retargeted.size(), 1);
+        QCOMPARE(window->recordTargetScreen, right);
+        QCOMPARE(window->screenshotRegionWindow->region(), QRect(3300, 50, 640, 480));
+        QVERIFY(window->screenshotRegionWindow->isVisible());
+        QVERIFY(!highlighter->isVisible());
+        Q_EMIT highlighter->windowClicked(QStringLiteral("device-1"), right, QRect(0, 0, 10, 10));
+        QCOMPARE(retargeted.size(), 1); // the pick is over
+
+        // A cancelled pick leaves nothing connected and the card marked.
+        window->startWindowScreenshot();
+        Q_EMIT highlighter->cancelled();
+        Q_EMIT highlighter->windowClicked(QStringLiteral("device-1"), right, QRect(0, 0, 10, 10));
+        QCOMPARE(retargeted.size(), 1);
+        QVERIFY(child(window.get(), "selectWindowShotWidget")->property("active").toBool());
     }
 
     void fullScreenShot_failedSaveBringsTheTitleBarBack()
