@@ -220,7 +220,7 @@ protected:
     std::shared_ptr<SCTranslator> translator;
     SCMainWindowServices services;
     std::unique_ptr<OBSWrapper> obsWrapper;
-    // The phone unit's recorders, the window picker and the toolbars are not built yet: empty.
+    // The phone unit's recorders and the toolbars are not built yet: empty. The window picker is a stand-in.
     std::unique_ptr<QObject> androidRecorder;
     std::unique_ptr<QObject> airPlayRecorder;
     std::unique_ptr<SCWindowHighlighterStandIn> windowHighlighter;
