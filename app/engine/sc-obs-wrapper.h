@@ -108,20 +108,20 @@ public:
     virtual void enableMouseEffect(bool on, const SCMouseEffect::Settings& settings);
 
     // ---- Audio sources and level meters (defined in sc-obs-wrapper-audio.cpp). ----
-    void recordMicrophoneAudio(bool on, const QString& deviceId);
-    void recordPlayerAudio(bool on, const QString& deviceId);
+    virtual void recordMicrophoneAudio(bool on, const QString& deviceId);
+    virtual void recordPlayerAudio(bool on, const QString& deviceId);
     // channel 2 = microphone, 1 = system sound.
     void resetAudioDevice(const char* sourceId, const char* deviceId, const char* sourceName, int channel);
     bool hasAudioDevices(const char* sourceId);
-    void setMicrophoneVolmeter();
-    void setPlayerVolmeter();
-    int microphoneChannelCount();
-    int playerChannelCount();
+    virtual void setMicrophoneVolmeter();
+    virtual void setPlayerVolmeter();
+    virtual int microphoneChannelCount();
+    virtual int playerChannelCount();
     // Channel count of libobs's audio output (2 after start-up).
-    int audioChannel();
-    void searchMicrophoneDevice();
-    void searchPlayerDevice();
-    bool hasMicrophoneDevice() const;
+    virtual int audioChannel();
+    virtual void searchMicrophoneDevice();
+    virtual void searchPlayerDevice();
+    virtual bool hasMicrophoneDevice() const;
     // libobs callbacks, on libobs's audio thread.
     static void obsVolumeChanged(void* param, float db);
     static void obsVolumeLevel(void* param, const float* magnitude, const float* peak, const float* inputPeak);

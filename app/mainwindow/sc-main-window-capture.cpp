@@ -20,3 +20,4 @@ void SCMainWindow::setupRecordTargetsMenu() { }
 void SCMainWindow::updateScreenPreview() { }
 void SCMainWindow::centerCaptureRatioEditor() { }
 void SCMainWindow::onFullScreenClicked() { }
+void SCMainWindow::selectWindowForRecording() { }

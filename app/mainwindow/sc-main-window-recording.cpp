@@ -91,6 +91,7 @@ void SCMainWindow::updateRecordingStatus(int status)
     }
     ui->recordingStatusDot->setProperty("state", dotState);
     repolish(ui->recordingStatusDot);
+    updateTrayState();
 }
 
 // Stand-in until recording control lands: stops the engine's recording; the finished file is not yet
@@ -99,4 +100,21 @@ void SCMainWindow::stopRecording()
 {
     if (obsWrapper->isRecordingStart())
         obsWrapper->stopRecording(false);
+}
+
+// Stand-in until recording control lands: refuses while busy, otherwise only remembers the mode.
+bool SCMainWindow::activateRecordingMode(int mode)
+{
+    if (countdownWidget || isRecording || isExternalRecorderActive() || obsWrapper->isRecordingStart())
+        return false;
+    recordingMode = mode;
+    return true;
+}
+
+// Stand-in until recording control lands: starts the engine when nothing else is under way.
+void SCMainWindow::startRecording(bool)
+{
+    if (startInProgress || countdownWidget || isRecording || quitting || startPendingOnPermissions)
+        return;
+    obsWrapper->startRecording();
 }

@@ -1,42 +1,54 @@
 #include "mainwindow/sc-main-window-services.h"
 
 #include "engine/sc-obs-wrapper.h"
-
-#include <QObject>
-#include <QWidget>
+#include "files/sc-file-manager.h"
+#include "windows/sc-about-window.h"
+#include "windows/sc-review-app-permissions-window.h"
+#include "windows/sc-upgrade-window.h"
 
 SCSecondaryWindows::~SCSecondaryWindows() = default;
 
-std::unique_ptr<QObject> SCSecondaryWindowsStandIn::createFileList()
+SCSecondaryWindowsDefault::SCSecondaryWindowsDefault(SCEndpoints endpointsIn)
+    : endpoints(std::move(endpointsIn))
 {
-    return nullptr;
 }
 
-QWidget* SCSecondaryWindowsStandIn::createSettingsWindow()
+std::unique_ptr<SCFileManager> SCSecondaryWindowsDefault::createFileList()
 {
-    return nullptr;
+    return std::make_unique<SCFileManager>();
 }
 
-QWidget* SCSecondaryWindowsStandIn::createAboutWindow()
+QWidget* SCSecondaryWindowsDefault::createSettingsWindow()
 {
-    return nullptr;
+    return new SCSettingsWindowStandIn;
 }
 
-QWidget* SCSecondaryWindowsStandIn::createReviewPermissionsWindow(QWidget*)
+QWidget* SCSecondaryWindowsDefault::createAboutWindow()
 {
-    return nullptr;
+    return new SCAboutWindow(nullptr, endpoints);
 }
 
-QWidget* SCSecondaryWindowsStandIn::createUpgradeWindow(QWidget*, const QJsonObject&)
+SCReviewAppPermissionsWindow* SCSecondaryWindowsDefault::createReviewPermissionsWindow(QWidget* parent)
 {
-    return nullptr;
+    return new SCReviewAppPermissionsWindow(parent);
+}
+
+QWidget* SCSecondaryWindowsDefault::createUpgradeWindow(QWidget* parent, const QJsonObject& info)
+{
+    return new SCUpgradeWindow(parent, info, endpoints);
+}
+
+SCSettingsWindowStandIn::SCSettingsWindowStandIn()
+{
+    setWindowTitle(QStringLiteral("Zentravo"));
+    resize(480, 320);
 }
 
 SCMainWindowServices SCMainWindowServices::defaults()
 {
     SCMainWindowServices services;
     services.engineFactory = [] { return std::make_unique<OBSWrapper>(); };
-    services.secondaryWindows = std::make_shared<SCSecondaryWindowsStandIn>();
     services.endpoints = SCEndpoints::fromBuildSettings();
+    services.secondaryWindows = std::make_shared<SCSecondaryWindowsDefault>(services.endpoints);
     return services;
 }

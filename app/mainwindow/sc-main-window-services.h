@@ -3,39 +3,59 @@
 #include "foundation/sc-endpoints.h"
 
 #include <QJsonObject>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class OBSWrapper;
-class QObject;
-class QWidget;
+class SCFileManager;
+class SCReviewAppPermissionsWindow;
 
 // Makes the settings, about, permissions review and update windows and the produced-files list for the
-// main window. Until those windows and the list exist, the stand-in below makes nothing. GUI thread only.
+// main window; tests hand their own to see what the window asks for. GUI thread only.
 class SCSecondaryWindows {
 public:
     virtual ~SCSecondaryWindows();
 
     // The produced-files list, loaded from its file; owned by the caller. Null while there is none.
-    virtual std::unique_ptr<QObject> createFileList() = 0;
-    // Each call makes a new window without parent, or null; the caller sets its lifetime flags.
+    virtual std::unique_ptr<SCFileManager> createFileList() = 0;
+    // Each call makes a new window without parent, or null; the caller sets its lifetime flags. The
+    // settings window announces a save with the signal updateSettings().
     virtual QWidget* createSettingsWindow() = 0;
     virtual QWidget* createAboutWindow() = 0;
     // A child of `parent`, or null.
-    virtual QWidget* createReviewPermissionsWindow(QWidget* parent) = 0;
+    virtual SCReviewAppPermissionsWindow* createReviewPermissionsWindow(QWidget* parent) = 0;
     // Shows the update `info` describes; an empty `info` makes the window fetch it itself. Or null.
     virtual QWidget* createUpgradeWindow(QWidget* parent, const QJsonObject& info) = 0;
 };
 
-// Makes nothing: no list and no window.
-class SCSecondaryWindowsStandIn : public SCSecondaryWindows {
+// The program's own windows and list, talking to `endpoints`.
+class SCSecondaryWindowsDefault : public SCSecondaryWindows {
 public:
-    std::unique_ptr<QObject> createFileList() override;
+    explicit SCSecondaryWindowsDefault(SCEndpoints endpoints);
+
+    std::unique_ptr<SCFileManager> createFileList() override;
     QWidget* createSettingsWindow() override;
     QWidget* createAboutWindow() override;
-    QWidget* createReviewPermissionsWindow(QWidget* parent) override;
+    SCReviewAppPermissionsWindow* createReviewPermissionsWindow(QWidget* parent) override;
     QWidget* createUpgradeWindow(QWidget* parent, const QJsonObject& info) override;
+
+private:
+    SCEndpoints endpoints;
+};
+
+// Stands in for the settings window until it lands: an empty window whose only behaviour is the
+// save announcement the main window listens to.
+class SCSettingsWindowStandIn : public QWidget {
+    Q_OBJECT
+
+public:
+    SCSettingsWindowStandIn();
+
+Q_SIGNALS:
+    // Every setting has been written.
+    void updateSettings();
 };
 
 // What `main` hands the main window: its engine, its secondary windows and its network addresses.
@@ -43,9 +63,10 @@ public:
 struct SCMainWindowServices {
     // Called once, during construction; must not return null.
     std::function<std::unique_ptr<OBSWrapper>()> engineFactory;
+    // Null: the program's own, with `endpoints`.
     std::shared_ptr<SCSecondaryWindows> secondaryWindows;
     SCEndpoints endpoints;
 
-    // The real engine, the secondary windows built so far and the build's addresses.
+    // The real engine, the program's secondary windows and the build's addresses.
     static SCMainWindowServices defaults();
 };

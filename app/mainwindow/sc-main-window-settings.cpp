@@ -142,8 +142,10 @@ void SCMainWindow::initSettingsToUI()
         static_cast<int>(SCREENSHOT_FORMAT_MAP.value(screenshotFormat, ScreenshotFormat::PNG)));
     ui->screenshotFileLocationLineEdit->setText(settings.value(QStringLiteral("screenshot/saveLocation")).toString());
 
+    // Read first: the switch's handler writes both keys as it follows them.
+    const bool highlight = settings.value(QStringLiteral("mouse/showHighlight")).toBool();
     ui->mouseSwitch->setChecked(settings.value(QStringLiteral("mouse/switch")).toBool());
-    ui->mouseSwitch->setChecked(settings.value(QStringLiteral("mouse/showHighlight")).toBool());
+    ui->mouseSwitch->setChecked(highlight);
     ui->screenSwitch->setChecked(settings.value(QStringLiteral("recording/screenSwitch")).toBool());
 
     loopbackDriverInstalled = !systemSoundNeedsLoopbackDriver();

@@ -3,10 +3,13 @@
 #include "engine/sc-mouse-tracker.h"
 #include "engine/sc-obs-wrapper.h"
 #include "engine/sc-screenshot-saver.h"
+#include "files/sc-file-manager.h"
 #include "foundation/sc-google-analytics.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-startup-notices.h"
 #include "foundation/sc-translator.h"
+#include "mainwindow/sc-main-window-overlays.h"
+#include "mainwindow/sc-main-window-quick-bar.h"
 #include "platform/qwk-widget-window-agent.h"
 #include "widgets/sc-helpers.h"
 #include "widgets/sc-message-window.h"
@@ -29,11 +32,10 @@ namespace {
 // A services value with every part present: missing parts get the program's own.
 SCMainWindowServices completed(SCMainWindowServices services)
 {
-    const SCMainWindowServices defaults = SCMainWindowServices::defaults();
     if (!services.engineFactory)
-        services.engineFactory = defaults.engineFactory;
+        services.engineFactory = SCMainWindowServices::defaults().engineFactory;
     if (!services.secondaryWindows)
-        services.secondaryWindows = defaults.secondaryWindows;
+        services.secondaryWindows = std::make_shared<SCSecondaryWindowsDefault>(services.endpoints);
     return services;
 }
 
@@ -49,6 +51,7 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
     , ui(new Ui_SCMainWindow)
     , services(completed(std::move(servicesIn)))
     , obsWrapper(services.engineFactory())
+    , windowHighlighter(std::make_unique<SCWindowHighlighterStandIn>())
     , screenshotSaver(std::make_unique<SCScreenshot>(this))
     , fileManager(services.secondaryWindows->createFileList())
     , recordTargetScreen(QGuiApplication::primaryScreen())
@@ -143,15 +146,6 @@ SCMainWindow::~SCMainWindow()
 void SCMainWindow::setTranslator(std::shared_ptr<SCTranslator> translatorIn)
 {
     translator = std::move(translatorIn);
-}
-
-void SCMainWindow::activateFromAnotherLaunch()
-{
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
 }
 
 void SCMainWindow::quitApplication()

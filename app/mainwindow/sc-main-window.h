@@ -5,6 +5,7 @@
 #include "mainwindow/sc-main-window-services.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -22,6 +23,13 @@
 
 class OBSWrapper;
 class QHotkey;
+class QMenuBar;
+class SCFileManager;
+class SCQuickRecordBarStandIn;
+class SCAreaSelectorStandIn;
+class SCRecorderRegionWindowStandIn;
+class SCScreenshotRegionWindowStandIn;
+class SCWindowHighlighterStandIn;
 class QLabel;
 class QMenu;
 class QAction;
@@ -64,6 +72,28 @@ Q_SIGNALS:
 public Q_SLOTS:
     // A second launch asked this instance to come to the front.
     void activateFromAnotherLaunch();
+    // Brings the main window to the front, un-minimised, and hides the quick record bar.
+    void showFromTray();
+    // Shows the window and enters `mode` (RecordingMode); full screen starts recording at once.
+    void startRecordingFromTray(int mode);
+    // The recording hotkey: cancels a countdown, stops a recording, or starts one.
+    void onRecordingHotkey();
+    // Shows the record items or the stop item and the tooltip of the current state.
+    void updateTrayState();
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // Builds and pops up the in-window menu under the menu button.
+    void onMenuClicked();
+    void onSettingsClicked();
+    void onAboutClicked();
+    // Fetches the update document once; a newer version opens the update window.
+    void checkForUpgrade();
+    // Opens the update window with `info` (empty: the window fetches the document itself).
+    void showUpgradeWindow(const QJsonObject& info);
+    // The screenshot flows: region, full screen and window.
+    void onScreenshotHotkey();
+    void startFullScreenScreenshot();
+    void startWindowScreenshot();
+
     void retranslateUi();
     // Stops the recording under way.
     void stopRecording();
@@ -73,6 +103,18 @@ public Q_SLOTS:
     void setupMacOSMenuBar();
     // Status 0 recording or resumed, 1 paused, 2 stopped.
     void updateRecordingStatus(int status);
+
+protected Q_SLOTS:
+    // The settings window has written every setting: re-applies them and lists refused shortcuts.
+    void onSettingsSaved();
+    // The screenshot folder chooser.
+    void onChangeScreenshotLocationClicked();
+    void showScreenshotSaved(const QString& path);
+    void handleScreenshotError(const QString& message);
+    void onVideoTabClicked();
+    void onAudioTabClicked();
+    void onImageTabClicked();
+    void onOpenTypeFolderClicked();
 
 protected:
     bool event(QEvent* event) override;
@@ -95,7 +137,7 @@ protected:
     // ---- Filled by the units that own them; stand-ins until then. ----
     void setupAndroidUi();
     void hidePhonePreview();
-    bool isExternalRecorderActive() const;
+    virtual bool isExternalRecorderActive() const;
     bool isPhoneCaptureEnabled() const;
     void updatePhoneCaptureHint();
     void retranslatePhonePreview();
@@ -114,6 +156,61 @@ protected:
     void updateFileTable(const QString& type);
     void setComboBoxByText(QComboBox* combo, const QString& text);
     void updateOutputSummary();
+    void changeFormatFromAudioToMP4();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Recording options panel (sc-main-window-options.cpp). ----
+    void onScreenSwitchChanged(bool on);
+    void onPlayerSwitchChanged(bool on);
+    void onMicrophoneSwitchChanged(bool on);
+    void onCameraSwitchChanged(bool on);
+    void onMouseSwitchChanged(bool on);
+    void onRecordFormatChanged();
+    void onOutputLocationClicked();
+    // A size typed into the width or height editor, in physical pixels.
+    void onSizeEdited(const QString& text, bool width);
+    // Sound sources and their meters, set up once each.
+    void initOBSPlayer();
+    void initOBSMicrophone();
+    void onSelectRegionClicked();
+    void selectWindowForRecording();
+    // The region screenshot of the screenshot card.
+    void startCardRegionScreenshot();
+    bool isBusy() const;
+    void scheduleQuickRecordBarUpdate();
+    // Recording control's entry points; stand-ins until it lands.
+    bool activateRecordingMode(int mode);
+    void startRecording(bool fromRetry);
+
+    // ---- Hotkeys, tray and menus (sc-main-window-hotkeys.cpp, -shell.cpp). ----
+    // The tray icon and its menu, once a system tray is known to exist.
+    void buildTrayIcon();
+    // Shows the registered shortcuts on the quick record bar and the screenshot cards.
+    void updateShortcutHints();
+    // Stores `code` as the UI language and switches to it.
+    void changeLanguage(const QString& code);
+    // The in-window menu's floating-bar switch, `wasOn` being the state it showed.
+    void toggleFloatingBar(bool wasOn);
+    // ---- Screenshot flows (sc-main-window-screenshot.cpp). ----
+    void highlightActiveScreenshotMode(QWidget* card);
+    void initScreenshotRegionWindow();
+    // Grabs the screenshot region window's area and saves it.
+    void captureScreenshotRegion();
+    // Shows a picked region, reported relative to `selector`'s screen, in the screenshot region window.
+    void showPickedScreenshotArea(SCAreaSelectorStandIn* selector, const QRect& rect, const QString& logPrefix);
+    // Opens a selector on the target screen for a region screenshot; `selector` keeps it until the pick.
+    void openScreenshotAreaSelector(std::unique_ptr<SCAreaSelectorStandIn>& selector, const QString& logPrefix);
+    // The sidebar: switches page, keeping a busy recorder's page.
+    void onSidebarTabClicked();
+    // The permissions review window, made when missing.
+    void initReviewPermissionsWindow();
+    // Makes it when missing and brings it to the front.
+    void showReviewPermissionsWindow();
+    QString saveLocation() const;
+
+    // The help targets: a page under the web host, or the log folder.
+    void openWebPage(const QString& path);
+    void openLogFolder();
 
     // Members, in the order of their construction.
     bool startPendingOnPermissions = false;
@@ -123,17 +220,17 @@ protected:
     std::shared_ptr<SCTranslator> translator;
     SCMainWindowServices services;
     std::unique_ptr<OBSWrapper> obsWrapper;
-    // The phone unit's recorders, the window picker and the toolbars are not built yet: empty.
+    // The phone unit's recorders and the toolbars are not built yet: empty. The window picker is a stand-in.
     std::unique_ptr<QObject> androidRecorder;
     std::unique_ptr<QObject> airPlayRecorder;
-    std::unique_ptr<QWidget> windowHighlighter;
+    std::unique_ptr<SCWindowHighlighterStandIn> windowHighlighter;
     QWidget* cameraWindow = nullptr;
     QPoint regionStart { -1, -1 };
     QPoint regionEnd { -1, -1 };
     std::unique_ptr<SCScreenshot> screenshotSaver;
-    std::unique_ptr<QObject> fileManager;
+    std::unique_ptr<SCFileManager> fileManager;
     std::unique_ptr<QWidget> fullscreenToolbar;
-    std::unique_ptr<QWidget> quickRecordBar;
+    std::unique_ptr<SCQuickRecordBarStandIn> quickRecordBar;
     QObject* quickRecordVisibilityFilter = nullptr;
     bool quickRecordBarUpdateScheduled = false;
     bool quickRecordBarDismissed = false;
@@ -191,12 +288,16 @@ protected:
     QAction* trayStopRecordingAction = nullptr;
     QAction* trayScreenshotAction = nullptr;
     bool quitting = false;
+    QMenuBar* appMenuBar = nullptr;
     QWidget* reviewPermissionsWindow = nullptr;
     bool loopbackDriverInstalled = false;
     QRect cameraWindowGeometry { -1, -1, -1, -1 };
     QRect cameraRestoreGeometry;
-    QWidget* recorderRegionWindow = nullptr;
-    QWidget* screenshotRegionWindow = nullptr;
+    SCRecorderRegionWindowStandIn* recorderRegionWindow = nullptr;
+    std::unique_ptr<SCScreenshotRegionWindowStandIn> screenshotRegionWindow;
+    // The region flows' selectors: the hotkey's and the screenshot card's; empty while none is open.
+    std::unique_ptr<SCAreaSelectorStandIn> hotkeyAreaSelector;
+    std::unique_ptr<SCAreaSelectorStandIn> cardAreaSelector;
     bool cameraWantedAfterPermission = false;
     SCMouseTracker* mouseTracker = nullptr;
 
@@ -212,6 +313,10 @@ private:
     void showStartupNotices();
 
     bool startupNoticesShown = false;
+    bool screenshotPageBuilt = false;
+    QMetaObject::Connection fileSelectionConnection;
+    QMetaObject::Connection playerLevelsConnection;
+    QMetaObject::Connection microphoneLevelsConnection;
     QPointer<QScreen> watchedScreen;
 };
 

@@ -1,9 +1,24 @@
 #pragma once
 
 #include "engine/sc-obs-wrapper.h"
+#include "files/sc-file-manager.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-settings-format.h"
+#include "mainwindow/sc-main-window-overlays.h"
+#include "mainwindow/sc-main-window-quick-bar.h"
 #include "mainwindow/sc-main-window.h"
+#include "windows/sc-review-app-permissions-window.h"
 
+#include "sc-test-env.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QList>
+#include <QPointer>
+#include <QTest>
+#include <QUrl>
 #include <QSize>
 #include <QStringList>
 
@@ -14,6 +29,7 @@ public:
     struct Log {
         QStringList calls;
         QList<QList<int>> videoArguments;
+        QStringList sources; // sound sources and cursor effects switched on and off
     };
 
     SCFakeEngine(Log& log, QString failingStep)
@@ -32,6 +48,24 @@ public:
     bool initOBSAudio() override { return step(QStringLiteral("initOBSAudio")); }
     bool loadOBSModules() override { return step(QStringLiteral("loadOBSModules")); }
     bool isRecordingStart() const override { return recording; }
+
+    // Sound sources and meters: remembered, never opened.
+    void recordMicrophoneAudio(bool on, const QString&) override { log.sources << QStringLiteral("microphone %1").arg(on ? "on" : "off"); }
+    void recordPlayerAudio(bool on, const QString&) override { log.sources << QStringLiteral("player %1").arg(on ? "on" : "off"); }
+    void setMicrophoneVolmeter() override { }
+    void setPlayerVolmeter() override { }
+    int microphoneChannelCount() override { return 1; }
+    int playerChannelCount() override { return 2; }
+    int audioChannel() override { return 2; }
+    void searchMicrophoneDevice() override { }
+    void searchPlayerDevice() override { }
+    bool hasMicrophoneDevice() const override { return microphonePresent; }
+    void enableMouseEffect(bool on, const SCMouseEffect::Settings&) override
+    {
+        log.sources << QStringLiteral("mouse effect %1").arg(on ? "on" : "off");
+    }
+
+    bool microphonePresent = true;
 
     int startRecording() override
     {
@@ -66,6 +100,36 @@ private:
     bool fakePaused = false;
 };
 
+// The secondary windows the tests see: the real file list and review window, and plain widgets that
+// remember what the main window asked of the settings, about and update windows.
+class SCTestWindows : public SCSecondaryWindows {
+public:
+    QList<QJsonObject> upgradeInfos;
+    int aboutWindows = 0;
+    QPointer<SCSettingsWindowStandIn> settingsWindow;
+
+    std::unique_ptr<SCFileManager> createFileList() override { return std::make_unique<SCFileManager>(); }
+    QWidget* createSettingsWindow() override
+    {
+        settingsWindow = new SCSettingsWindowStandIn;
+        return settingsWindow;
+    }
+    QWidget* createAboutWindow() override
+    {
+        ++aboutWindows;
+        return new QWidget;
+    }
+    SCReviewAppPermissionsWindow* createReviewPermissionsWindow(QWidget* parent) override
+    {
+        return new SCReviewAppPermissionsWindow(parent);
+    }
+    QWidget* createUpgradeWindow(QWidget*, const QJsonObject& info) override
+    {
+        upgradeInfos << info;
+        return new QWidget;
+    }
+};
+
 // The window with its state in reach of the tests.
 class SCTestMainWindow : public SCMainWindow {
 public:
@@ -73,6 +137,41 @@ public:
         : SCMainWindow(std::move(services))
     {
     }
+
+    // A phone recorder that records when the test says so.
+    bool phoneRecording = false;
+    bool isExternalRecorderActive() const override { return phoneRecording; }
+
+    using SCMainWindow::airPlayCaptureEnabled;
+    using SCMainWindow::appMenuBar;
+    using SCMainWindow::cameraWantedAfterPermission;
+    using SCMainWindow::cardAreaSelector;
+    using SCMainWindow::initReviewPermissionsWindow;
+    using SCMainWindow::loopbackDriverInstalled;
+    using SCMainWindow::onVideoTabClicked;
+    using SCMainWindow::recorderRegionWindow;
+    using SCMainWindow::buildTrayIcon;
+    using SCMainWindow::countdownCancelled;
+    using SCMainWindow::countdownWidget;
+    using SCMainWindow::fileManager;
+    using SCMainWindow::hotkeyAreaSelector;
+    using SCMainWindow::hotkeys;
+    using SCMainWindow::initHotkeys;
+    using SCMainWindow::onSettingsSaved;
+    using SCMainWindow::quickRecordBar;
+    using SCMainWindow::quickRecordBarDismissed;
+    using SCMainWindow::quickRecordBarRequested;
+    using SCMainWindow::recordingMode;
+    using SCMainWindow::recordTargetScreen;
+    using SCMainWindow::screenshotRegionWindow;
+    using SCMainWindow::screenshotShortcutChips;
+    using SCMainWindow::trayMenu;
+    using SCMainWindow::trayRecordFullScreenAction;
+    using SCMainWindow::trayRecordRegionAction;
+    using SCMainWindow::trayRecordWindowAction;
+    using SCMainWindow::trayScreenshotAction;
+    using SCMainWindow::trayStopRecordingAction;
+    using SCMainWindow::windowHighlighter;
 
     using SCMainWindow::centerChildWindow;
     using SCMainWindow::initUIStatus;
@@ -87,10 +186,80 @@ public:
 };
 
 // Services with a fake engine whose calls land in `log`; `failingStep` names a start-up step that fails.
-inline SCMainWindowServices fakeServices(SCFakeEngine::Log& log, const QString& failingStep = {})
+inline SCMainWindowServices fakeServices(SCFakeEngine::Log& log, const QString& failingStep = {},
+    std::shared_ptr<SCSecondaryWindows> windows = std::make_shared<SCTestWindows>())
 {
     SCMainWindowServices services;
     services.engineFactory = [&log, failingStep] { return std::make_unique<SCFakeEngine>(log, failingStep); };
-    services.secondaryWindows = std::make_shared<SCSecondaryWindowsStandIn>();
+    services.secondaryWindows = std::move(windows);
     return services;
+}
+
+// What a hotkey's action did to a window whose recordingMode was -1: "recording", "mode N" (with
+// ", recording" when it also started), "selector" for the region pick, or the marked screenshot card.
+inline QString hotkeyEffect(SCTestMainWindow& window)
+{
+    QString result;
+    if (window.isRecording)
+        result = QStringLiteral("recording");
+    if (window.recordingMode != -1)
+        result = QStringLiteral("mode %1").arg(window.recordingMode) + (result.isEmpty() ? QString() : QStringLiteral(", ") + result);
+    if (window.hotkeyAreaSelector && window.hotkeyAreaSelector->isVisible())
+        result = QStringLiteral("selector");
+    for (const char* card : { "fullScreenShotWidget", "selectRegionShotWidget", "selectWindowShotWidget" }) {
+        if (window.findChild<QWidget*>(QLatin1String(card))->property("active").toBool())
+            result = QLatin1String(card);
+    }
+    return result;
+}
+
+// Empties the settings store.
+inline void clearStore()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+// Everything the logger wrote so far.
+inline QString loggedText()
+{
+    QString text;
+    for (const QFileInfo& file : QDir(SCLogger::defaultLogDirectory()).entryInfoList(QDir::Files))
+        text += SCTestEnv::readText(file.filePath());
+    return text;
+}
+
+// Opens URLs in place of the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Runs `Test` with the application set up as the program sets it up, on `platform`; an offscreen run
+// takes `screens` as its screens file when given, and keeps running when its last window closes.
+template <typename Test>
+int runMainWindowTest(int argc, char** argv, QByteArray platform, const QByteArray& screens = {})
+{
+    const bool offscreen = platform == "offscreen";
+    if (!screens.isEmpty()) {
+        const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
+        QFile file(layoutFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(screens) != screens.size())
+            return 1;
+        platform += ":configfile=" + layoutFile.toLocal8Bit();
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    if (offscreen)
+        app.setQuitOnLastWindowClosed(false);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }

@@ -44,13 +44,6 @@ const QByteArray kScreenLayout = R"({
   ]
 })";
 
-void clearStore()
-{
-    QSettings settings;
-    settings.clear();
-    settings.sync();
-}
-
 template <typename T = QWidget>
 T* child(QWidget& window, const char* name)
 {
@@ -107,15 +100,6 @@ public:
 private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
-};
-
-// Opens URLs in place of the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
 };
 
 }
@@ -248,6 +232,9 @@ private Q_SLOTS:
         for (QObject* object : window->findChildren<QObject*>()) {
             const QString name = object->objectName();
             if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !object->isWidgetType())
+                continue;
+            // The screenshot page gives each mode card a hint and a chip of the same name.
+            if (name == QStringLiteral("screenshotModeHint") || name == QStringLiteral("screenshotShortcutChip"))
                 continue;
             if (names.contains(name))
                 repeated << name;
@@ -382,10 +369,15 @@ private Q_SLOTS:
         else
             QCOMPARE(static_cast<SCSwitchWidget*>(target)->isChecked(), expected.toBool());
 
-        // Stored values stay as they were, also where the widget could not follow them.
+        // Stored values stay as they were, also where the widget could not follow them; the cursor
+        // switch's handler writes its keys back as the switch follows them.
         QSettings settings;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            QCOMPARE(settings.value(it.key()), it.value());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (!it.key().startsWith(QStringLiteral("mouse/")))
+                QCOMPARE(settings.value(it.key()), it.value());
+        }
+        if (widget == QStringLiteral("mouseSwitch"))
+            QCOMPARE(settings.value("mouse/switch"), expected);
         auto* player = child<SCSwitchWidget>(*window, "playerSwitch");
         QCOMPARE(child<VolumeControl>(*window, "playerMeter")->isMeterEnabled(), player->isChecked());
     }
@@ -800,20 +792,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
-    QApplication::setApplicationName(QStringLiteral("Zentravo"));
-    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
-    QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
-    SCSettingsFormat::install();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    MainWindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runMainWindowTest<MainWindowTest>(argc, argv, "offscreen", kScreenLayout);
 }
 
 #include "tst-main-window.moc"

@@ -1,0 +1,614 @@
+// The main window's hotkeys, tray, menus and update check on the offscreen platform, with the fake
+// hotkey desktop, a fake engine and a loopback HTTP server.
+
+#include "sc-main-window-fixture.h"
+
+#include "foundation/sc-hotkeys.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-settings-format.h"
+#include "platform/macos-permission-handler-fake.h"
+#include "platform/qhotkey-fake-backend.h"
+#include "platform/qhotkey.h"
+#include "sc-test-env.h"
+#include "widgets/app-menu.h"
+#include "widgets/sc-message-window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions, bool visibleOnly = false)
+{
+    QStringList result;
+    for (QAction* action : actions) {
+        if (visibleOnly && !action->isVisible())
+            continue;
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return result;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// A loopback HTTP server that answers every request with one status and body and keeps the request lines.
+class DocumentServer : public QObject {
+public:
+    QStringList requests;
+
+    DocumentServer(int status, QByteArray body)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this, status, body] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, body] {
+                    m_pending[socket] += socket->readAll();
+                    const QByteArray& data = m_pending[socket];
+                    if (!data.contains("\r\n\r\n"))
+                        return;
+                    requests << QString::fromLatin1(data.left(data.indexOf("\r\n")));
+                    m_pending.remove(socket);
+                    socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Type: application/json\r\nContent-Length: %2\r\n"
+                                                 "Connection: close\r\n\r\n")
+                                      .arg(status)
+                                      .arg(body.size())
+                                      .toLatin1()
+                        + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+}
+
+class MainWindowShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    SCFakeEngine::Log log;
+    std::unique_ptr<FakePermissionHandler> permissions;
+    std::unique_ptr<QHotkeyFakeBackend> desktop;
+    std::shared_ptr<SCTestWindows> windows;
+    QStringList messages; // per message box: its title and its label texts, joined by "|"
+
+    std::unique_ptr<SCTestMainWindow> makeWindow(const SCEndpoints& endpoints = {})
+    {
+        SCMainWindowServices services = fakeServices(log, {}, windows);
+        services.endpoints = endpoints;
+        auto window = std::make_unique<SCTestMainWindow>(std::move(services));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        clearStore();
+        log = {};
+        permissions = std::make_unique<FakePermissionHandler>();
+        permissions->setScreenRecordingGranted(true);
+        desktop = std::make_unique<QHotkeyFakeBackend>();
+        windows = std::make_shared<SCTestWindows>();
+        messages.clear();
+        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
+            QStringList shown { box.windowTitle() };
+            for (QLabel* label : box.findChildren<QLabel*>()) {
+                if (!label->text().isEmpty() && label->text() != box.windowTitle())
+                    shown << label->text();
+            }
+            messages << shown.join(u'|');
+            return SCMessageWindow::Ok;
+        });
+    }
+
+    void cleanup()
+    {
+        // Modal windows a test opened must not block the next test's window.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isModal())
+                widget->close();
+        }
+        SCMessageWindow::setResponder({});
+        desktop.reset();
+        permissions.reset();
+    }
+
+    // ---- Hotkeys ----
+
+    void hotkeys_dispatch_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("start/stop recording") << int(SCHotkeys::StartStopRecording) << "recording";
+        QTest::newRow("region screenshot") << int(SCHotkeys::RegionScreenshot) << "selector";
+        QTest::newRow("record region") << int(SCHotkeys::RecordRegion) << "mode 2";
+        QTest::newRow("record window") << int(SCHotkeys::RecordWindow) << "mode 1";
+        QTest::newRow("record full screen") << int(SCHotkeys::RecordFullScreen) << "mode 0, recording";
+        QTest::newRow("full-screen screenshot") << int(SCHotkeys::FullScreenScreenshot) << "fullScreenShotWidget";
+        QTest::newRow("window screenshot") << int(SCHotkeys::WindowScreenshot) << "selectWindowShotWidget";
+    }
+
+    void hotkeys_dispatch()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, effect);
+        auto window = makeWindow();
+        window->recordingMode = -1;
+        QCOMPARE(window->hotkeys.size(), SCHotkeys::allActions().size());
+
+        QVERIFY(desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::Action(action))));
+
+        QCOMPARE(hotkeyEffect(*window), effect);
+        // Only the recording actions show the main window.
+        QCOMPARE(window->isVisible(), effect.startsWith(QStringLiteral("mode")));
+    }
+
+    void hotkeys_emptyShortcutHasNoEntry()
+    {
+        QSettings().setValue(SCHotkeys::settingsKey(SCHotkeys::RegionScreenshot), QString());
+        auto window = makeWindow();
+        QVERIFY(!window->hotkeys.contains(SCHotkeys::RegionScreenshot));
+        QCOMPARE(window->hotkeys.size(), SCHotkeys::allActions().size() - 1);
+        QVERIFY(!desktop->grabbed().contains(QKeySequence(Qt::Key_F10)));
+        QVERIFY(!loggedText().contains(QStringLiteral("hotkeys/screenshot")));
+    }
+
+    void hotkeys_refusedAreLoggedAndListedAfterSave()
+    {
+        desktop->refuse(QKeySequence(Qt::ControlModifier | Qt::Key_F9));
+        desktop->refuse(QKeySequence(Qt::Key_F10));
+        auto window = makeWindow();
+        QVERIFY(loggedText().contains(QStringLiteral("Could not register the hotkeys/screenshot hotkey (F10)")));
+        QVERIFY(loggedText().contains(QStringLiteral("Could not register the hotkeys/recordFullScreen hotkey (Ctrl+F9)")));
+        QVERIFY(messages.isEmpty()); // nothing is shown at start
+        // A refused hotkey keeps its entry, connected and unregistered.
+        QVERIFY(window->hotkeys.contains(SCHotkeys::RegionScreenshot));
+        QVERIFY(!window->hotkeys.value(SCHotkeys::RegionScreenshot)->isRegistered());
+
+        window->onSettingsClicked();
+        QVERIFY(windows->settingsWindow);
+        for (QHotkey* hotkey : std::as_const(window->hotkeys))
+            QVERIFY(!hotkey->isRegistered()); // the settings window is open
+        Q_EMIT windows->settingsWindow->updateSettings();
+
+        QCOMPARE(messages, QStringList({ QStringLiteral("Hotkeys|These shortcuts are already used by another app or the system. "
+                                                        "Choose different keys in Settings:\n\nRegion Screenshot (F10)\n"
+                                                        "Record Full Screen (Ctrl+F9)") }));
+        QVERIFY(window->hotkeys.value(SCHotkeys::StartStopRecording)->isRegistered());
+
+        // Closing the settings window registers them again, silently.
+        windows->settingsWindow->close();
+        QVERIFY(SCTestEnv::waitFor([&] { return windows->settingsWindow.isNull(); }, 5000));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(window->hotkeys.value(SCHotkeys::RecordWindow)->isRegistered());
+        QVERIFY(desktop->trigger(QKeySequence(Qt::Key_F9)));
+        QVERIFY(window->isRecording);
+    }
+
+    void hotkeys_settingsSaveKeepsFormatAndBarRequest_data()
+    {
+        QTest::addColumn<bool>("floatingBar");
+        QTest::addColumn<bool>("requestedAfter");
+        QTest::newRow("bar on keeps the request") << true << true;
+        QTest::newRow("bar off clears it") << false << false;
+    }
+
+    void hotkeys_settingsSaveKeepsFormatAndBarRequest()
+    {
+        QFETCH(bool, floatingBar);
+        QFETCH(bool, requestedAfter);
+        auto window = makeWindow();
+        QSettings().setValue("recording/format", "AVI");
+        QSettings().setValue("recording/floatingBar", floatingBar);
+        window->quickRecordBarRequested = true;
+        window->onSettingsSaved();
+        QCOMPARE(window->quickRecordBarRequested, requestedAfter);
+        QCOMPARE(window->findChild<QComboBox*>("recordFormatComboBox")->currentText(), QStringLiteral("AVI"));
+        QCOMPARE(QSettings().value("recording/format").toString(), QStringLiteral("AVI"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void hotkeys_recordingHotkey_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("recordingAfter");
+        QTest::addColumn<bool>("minimisedAfter");
+        QTest::addColumn<bool>("stopCalled");
+        QTest::newRow("countdown is cancelled") << "countdown" << false << false << false;
+        QTest::newRow("engine recording is stopped") << "engine" << false << false << true;
+        QTest::newRow("phone recording is stopped") << "phone" << false << false << false;
+        QTest::newRow("idle starts, window untouched") << "idle" << true << true << false;
+    }
+
+    void hotkeys_recordingHotkey()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, recordingAfter);
+        QFETCH(bool, minimisedAfter);
+        QFETCH(bool, stopCalled);
+        auto window = makeWindow();
+        window->show();
+        window->setWindowState(Qt::WindowMinimized);
+        QWidget countdown;
+        if (state == QStringLiteral("countdown")) {
+            countdown.show();
+            window->countdownWidget = &countdown;
+            window->isRecording = true;
+        } else if (state == QStringLiteral("engine")) {
+            window->engine().startRecording();
+        } else if (state == QStringLiteral("phone")) {
+            window->phoneRecording = true;
+        }
+
+        QVERIFY(desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording)));
+
+        QCOMPARE(window->isRecording, recordingAfter);
+        QCOMPARE(window->isMinimized(), minimisedAfter);
+        QCOMPARE(log.calls.contains(QStringLiteral("stopRecording")), stopCalled);
+        QCOMPARE(window->countdownCancelled, state == QStringLiteral("countdown"));
+        QVERIFY(!countdown.isVisible());
+        window->countdownWidget = nullptr;
+    }
+
+    void hotkeys_hintsHiddenWhenRefused()
+    {
+        desktop->refuse(QKeySequence(Qt::AltModifier | Qt::Key_F9));
+        desktop->refuse(QKeySequence(Qt::ControlModifier | Qt::Key_F10));
+        auto window = makeWindow();
+        window->quickRecordBar = std::make_unique<SCQuickRecordBarStandIn>();
+        window->initHotkeys();
+
+        QCOMPARE(window->quickRecordBar->shortcutHints(),
+            QList<QKeySequence>({ QKeySequence(Qt::ControlModifier | Qt::Key_F9), QKeySequence(Qt::ShiftModifier | Qt::Key_F9),
+                QKeySequence(), QKeySequence(Qt::Key_F10) }));
+        const auto chip = [&](const char* card) {
+            return window->screenshotShortcutChips.value(window->findChild<QWidget*>(QLatin1String(card)));
+        };
+        QVERIFY(chip("fullScreenShotWidget") && chip("selectRegionShotWidget") && chip("selectWindowShotWidget"));
+        QVERIFY(chip("fullScreenShotWidget")->isHidden());
+        QVERIFY(!chip("selectRegionShotWidget")->isHidden());
+        QCOMPARE(chip("selectRegionShotWidget")->text(), QStringLiteral("F10"));
+        QCOMPARE(chip("selectWindowShotWidget")->text(), QStringLiteral("Alt+F10"));
+    }
+
+    // ---- Tray ----
+
+    void tray_itemsAndTooltip_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QString>("tooltip");
+        const QStringList idle { "Show Zentravo", "-", "Record Full Screen", "Record Region", "Record Window", "Screenshot", "-",
+            "Preferences", "-", "Quit Zentravo" };
+        const QStringList busy { "Show Zentravo", "-", "Stop Recording", "Screenshot", "-", "Preferences", "-", "Quit Zentravo" };
+        QTest::newRow("idle") << "idle" << idle << "Zentravo - ready to record";
+        QTest::newRow("engine recording") << "engine" << busy << "Zentravo - recording in progress";
+        QTest::newRow("phone recording") << "phone" << busy << "Zentravo - recording in progress";
+        QTest::newRow("stopped again") << "stopped" << idle << "Zentravo - ready to record";
+    }
+
+    void tray_itemsAndTooltip()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, visible);
+        QFETCH(QString, tooltip);
+        auto window = makeWindow();
+        QVERIFY(!window->trayIcon); // no system tray offscreen
+        window->updateTrayState(); // does nothing without an icon
+        window->buildTrayIcon();
+        QVERIFY(window->trayIcon);
+        QCOMPARE(texts(window->trayMenu->actions()).size(), 11);
+
+        if (state == QStringLiteral("engine") || state == QStringLiteral("stopped"))
+            window->engine().startRecording();
+        if (state == QStringLiteral("stopped"))
+            window->engine().stopRecording(false);
+        if (state == QStringLiteral("phone")) {
+            window->phoneRecording = true;
+            window->updateTrayState();
+        }
+        QCOMPARE(texts(window->trayMenu->actions(), true), visible);
+        QCOMPARE(window->trayIcon->toolTip(), tooltip);
+    }
+
+    void tray_actions_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("countdown");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("record full screen starts") << "Record Full Screen" << false << 0 << true;
+        QTest::newRow("record region only picks") << "Record Region" << false << 2 << false;
+        QTest::newRow("record window only picks") << "Record Window" << false << 1 << false;
+        QTest::newRow("full screen during a countdown") << "Record Full Screen" << true << -1 << false;
+    }
+
+    void tray_actions()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, countdown);
+        QFETCH(int, mode);
+        QFETCH(bool, recording);
+        auto window = makeWindow();
+        window->buildTrayIcon();
+        window->recordingMode = -1;
+        QWidget countdownWindow;
+        if (countdown)
+            window->countdownWidget = &countdownWindow;
+
+        actionNamed(window->trayMenu, item)->trigger();
+
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->recordingMode, mode);
+        QCOMPARE(window->isRecording, recording);
+        window->countdownWidget = nullptr;
+    }
+
+    void tray_stopAndScreenshot()
+    {
+        auto window = makeWindow();
+        window->buildTrayIcon();
+        window->engine().startRecording();
+        window->trayStopRecordingAction->trigger();
+        QVERIFY(!window->isRecording);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->trayRecordFullScreenAction->isVisible());
+
+        window->trayScreenshotAction->trigger();
+        QVERIFY(window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible());
+    }
+
+    void showFromTray_unminimisesAndHidesTheBar()
+    {
+        auto window = makeWindow();
+        window->quickRecordBar = std::make_unique<SCQuickRecordBarStandIn>();
+        window->quickRecordBar->show();
+        window->show();
+        window->setWindowState(Qt::WindowMinimized);
+        window->activateFromAnotherLaunch();
+        QVERIFY(!window->isMinimized());
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->quickRecordBar->isVisible());
+        QVERIFY(loggedText().contains(QStringLiteral("[single-instance] another launch asked this instance to come to the front")));
+    }
+
+    // ---- Menus ----
+
+    void inWindowMenu_items_data()
+    {
+        QTest::addColumn<QVariant>("language");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("German") << QVariant("de_DE") << "Deutsch";
+        QTest::newRow("unknown code") << QVariant("xx_XX") << "";
+    }
+
+    void inWindowMenu_items()
+    {
+        QFETCH(QVariant, language);
+        QFETCH(QString, checked);
+        auto window = makeWindow();
+        QSettings().setValue("general/language", language);
+        window->show();
+        QTest::mouseClick(window->findChild<QPushButton*>("menuBtn"), Qt::LeftButton);
+        auto* menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(menu);
+        QCOMPARE(texts(menu->actions()),
+            QStringList({ "Preferences", "Language", "Floating recording bar", "-", "Check for Updates", "Help", "About Zentravo",
+                "-", "Quit Zentravo" }));
+        QAction* languageItem = actionNamed(menu, QStringLiteral("Language"));
+        QCOMPARE(languageItem->property("appMenuTrailingText").toString(), checked);
+        QStringList checkedNames;
+        for (QAction* action : languageItem->menu()->actions()) {
+            if (action->isChecked())
+                checkedNames << action->text();
+        }
+        QCOMPARE(checkedNames.join(u','), checked);
+        QCOMPARE(languageItem->menu()->actions().size(), 9);
+        QCOMPARE(texts(actionNamed(menu, QStringLiteral("Help"))->menu()->actions()),
+            QStringList({ "Guide", "FAQ", "Open Log Folder" }));
+        QCOMPARE(actionNamed(menu, QStringLiteral("About Zentravo"))->property("appMenuTrailingText").toString(),
+            QCoreApplication::applicationVersion());
+
+        // Choosing a language stores it.
+        actionNamed(languageItem->menu(), QStringLiteral("Français"))->trigger();
+        QCOMPARE(QSettings().value("general/language").toString(), QStringLiteral("fr_FR"));
+
+        // Each opening builds a new menu; the old one goes once hidden.
+        QPointer<AppMenu> first = menu;
+        menu->hide();
+        QVERIFY(SCTestEnv::waitFor([&] { return first.isNull(); }, 5000));
+    }
+
+    void inWindowMenu_floatingBar_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent shows on") << QVariant() << true;
+        QTest::newRow("off") << QVariant(false) << false;
+    }
+
+    void inWindowMenu_floatingBar()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, shown);
+        auto window = makeWindow();
+        if (stored.isValid())
+            QSettings().setValue("recording/floatingBar", stored);
+        else
+            QSettings().remove("recording/floatingBar");
+        window->quickRecordBarDismissed = true;
+        window->onMenuClicked();
+        auto* menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QAction* floating = menu->findChild<QAction*>(QStringLiteral("floatingRecordingBarAction"));
+        QVERIFY(floating);
+        QCOMPARE(floating->property("appMenuSwitch").toBool(), shown);
+        floating->trigger();
+        QCOMPARE(QSettings().value("recording/floatingBar").toBool(), !shown);
+        QCOMPARE(window->quickRecordBarRequested, !shown);
+        QVERIFY(!window->quickRecordBarDismissed);
+        menu->hide();
+    }
+
+    void menus_targets()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        SCEndpoints endpoints;
+        endpoints.webHost = QStringLiteral("https://zentravo.example/");
+        auto window = makeWindow(endpoints);
+        window->onMenuClicked();
+        auto* menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QMenu* help = actionNamed(menu, QStringLiteral("Help"))->menu();
+        for (const char* item : { "Guide", "FAQ", "Open Log Folder" })
+            actionNamed(help, QLatin1String(item))->trigger();
+        actionNamed(menu, QStringLiteral("Check for Updates"))->trigger();
+        actionNamed(menu, QStringLiteral("About Zentravo"))->trigger();
+        menu->hide();
+
+        QCOMPARE(catcher.opened,
+            QList<QUrl>({ QUrl("https://zentravo.example/guide/get-started-with-zentravo/"),
+                QUrl("https://zentravo.example/support-center/"), QUrl::fromLocalFile(SCLogger::defaultLogDirectory()) }));
+        QCOMPARE(windows->upgradeInfos, QList<QJsonObject>({ QJsonObject() }));
+        QCOMPARE(windows->aboutWindows, 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    void menus_noWebHostOpensNothing()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        auto window = makeWindow();
+        window->onMenuClicked();
+        auto* menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        actionNamed(actionNamed(menu, QStringLiteral("Help"))->menu(), QStringLiteral("Guide"))->trigger();
+        menu->hide();
+        QVERIFY(catcher.opened.isEmpty());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    void menuBar_hiddenWithQuitShortcut()
+    {
+        QSettings().setValue("general/language", "it_IT");
+        auto window = makeWindow();
+        QVERIFY(window->appMenuBar);
+        QVERIFY(window->appMenuBar->isHidden());
+        QCOMPARE(texts(window->appMenuBar->actions()), QStringList({ "Zentravo", "Language", "Help" }));
+        QMenu* languages = window->appMenuBar->actions().at(1)->menu();
+        QCOMPARE(languages->actions().size(), 9);
+        QCOMPARE(actionNamed(languages, QStringLiteral("Italiano"))->isChecked(), true);
+        QCOMPARE(texts(window->appMenuBar->actions().at(2)->menu()->actions()),
+            QStringList({ "Guide", "FAQ", "Open Log Folder", "-", "Check for Updates..." }));
+
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(window->quitting);
+    }
+
+    // ---- Update check ----
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("opens");
+        const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+        const auto document = [json](const char* version) {
+            const QJsonObject entry { { "version", QLatin1String(version) }, { "size", "80 MB" }, { "date", "2026-12-01" },
+                { "url", "https://x/dl" }, { "change", QJsonArray { "a" } } };
+            return json({ { "linux", entry }, { "other", 1 } });
+        };
+        QTest::newRow("newer patch") << 200 << document("4.5.1") << true;
+        QTest::newRow("newer minor, fewer segments") << 200 << document("4.6") << true;
+        QTest::newRow("numeric, not text order") << 200 << document("4.10.0") << true;
+        QTest::newRow("extra segment") << 200 << document("4.5.0.1") << true;
+        QTest::newRow("suffix ignored") << 200 << document("4.6.0-beta") << true;
+        QTest::newRow("equal") << 200 << document("4.5.0") << false;
+        QTest::newRow("fewer segments is older") << 200 << document("4.5") << false;
+        QTest::newRow("leading letter") << 200 << document("v4.6") << false;
+        QTest::newRow("malformed") << 200 << QByteArray("not json") << false;
+        QTest::newRow("array") << 200 << QByteArray("[1]") << false;
+        QTest::newRow("macOS member only") << 200 << json({ { "mac", QJsonObject { { "version", "9.0" } } } }) << false;
+        QTest::newRow("member not an object") << 200 << json({ { "linux", "9.0" } }) << false;
+        QTest::newRow("404") << 404 << document("9.0") << false;
+    }
+
+    void updateCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, opens);
+        DocumentServer server(status, body);
+        SCEndpoints endpoints;
+        endpoints.updateHost = server.base() + QStringLiteral("/");
+        auto window = makeWindow(endpoints);
+        window->checkForUpgrade();
+        const auto managers = [&] { return window->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly); };
+        QCOMPARE(managers().size(), 1);
+        QVERIFY(SCTestEnv::waitFor([&] { return managers().isEmpty(); }, 10000));
+
+        QCOMPARE(server.requests, QStringList({ QStringLiteral("GET /zentravo/upgrade.json HTTP/1.1") }));
+        QCOMPARE(windows->upgradeInfos.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(windows->upgradeInfos.first(), QJsonDocument::fromJson(body).object());
+    }
+
+    void updateCheck_refusedAndNoHost()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost, 0);
+            port = closed.serverPort();
+        }
+        SCEndpoints endpoints;
+        endpoints.updateHost = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        auto window = makeWindow(endpoints);
+        window->checkForUpgrade();
+        QVERIFY(SCTestEnv::waitFor(
+            [&] { return window->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }, 10000));
+        QVERIFY(windows->upgradeInfos.isEmpty());
+
+        auto quiet = makeWindow();
+        quiet->checkForUpgrade();
+        QVERIFY(quiet->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(windows->upgradeInfos.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return runMainWindowTest<MainWindowShellTest>(argc, argv, "offscreen");
+}
+
+#include "tst-main-window-shell.moc"
