@@ -4,6 +4,7 @@
 #include "files/sc-file-manager.h"
 #include "windows/sc-about-window.h"
 #include "windows/sc-review-app-permissions-window.h"
+#include "windows/sc-settings-window.h"
 #include "windows/sc-upgrade-window.h"
 
 SCSecondaryWindows::~SCSecondaryWindows() = default;
@@ -20,7 +21,7 @@ std::unique_ptr<SCFileManager> SCSecondaryWindowsDefault::createFileList()
 
 QWidget* SCSecondaryWindowsDefault::createSettingsWindow()
 {
-    return new SCSettingsWindowStandIn;
+    return new SCSettingsWindow(nullptr);
 }
 
 QWidget* SCSecondaryWindowsDefault::createAboutWindow()
@@ -36,12 +37,6 @@ SCReviewAppPermissionsWindow* SCSecondaryWindowsDefault::createReviewPermissions
 QWidget* SCSecondaryWindowsDefault::createUpgradeWindow(QWidget* parent, const QJsonObject& info)
 {
     return new SCUpgradeWindow(parent, info, endpoints);
-}
-
-SCSettingsWindowStandIn::SCSettingsWindowStandIn()
-{
-    setWindowTitle(QStringLiteral("Zentravo"));
-    resize(480, 320);
 }
 
 SCMainWindowServices SCMainWindowServices::defaults()

@@ -45,19 +45,6 @@ private:
     SCEndpoints endpoints;
 };
 
-// Stands in for the settings window until it lands: an empty window whose only behaviour is the
-// save announcement the main window listens to.
-class SCSettingsWindowStandIn : public QWidget {
-    Q_OBJECT
-
-public:
-    SCSettingsWindowStandIn();
-
-Q_SIGNALS:
-    // Every setting has been written.
-    void updateSettings();
-};
-
 // What `main` hands the main window: its engine, its secondary windows and its network addresses.
 // Tests hand a fake engine and a loopback server's addresses.
 struct SCMainWindowServices {

@@ -100,6 +100,23 @@ private:
     bool fakePaused = false;
 };
 
+// Stands in for the settings window: an empty window whose only behaviour is the save announcement
+// the main window listens to.
+class SCSettingsWindowStandIn : public QWidget {
+    Q_OBJECT
+
+public:
+    SCSettingsWindowStandIn()
+    {
+        setWindowTitle(QStringLiteral("Zentravo"));
+        resize(480, 320);
+    }
+
+Q_SIGNALS:
+    // Every setting has been written.
+    void updateSettings();
+};
+
 // The secondary windows the tests see: the real file list and review window, and plain widgets that
 // remember what the main window asked of the settings, about and update windows.
 class SCTestWindows : public SCSecondaryWindows {
