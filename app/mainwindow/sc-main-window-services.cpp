@@ -1,6 +1,7 @@
 #include "mainwindow/sc-main-window-services.h"
 
 #include "engine/sc-obs-wrapper.h"
+#include "files/sc-file-manager.h"
 
 #include <QObject>
 #include <QWidget>
@@ -9,7 +10,7 @@ SCSecondaryWindows::~SCSecondaryWindows() = default;
 
 std::unique_ptr<QObject> SCSecondaryWindowsStandIn::createFileList()
 {
-    return nullptr;
+    return std::make_unique<SCFileManager>();
 }
 
 QWidget* SCSecondaryWindowsStandIn::createSettingsWindow()

@@ -12,7 +12,7 @@ class QObject;
 class QWidget;
 
 // Makes the settings, about, permissions review and update windows and the produced-files list for the
-// main window. Until those windows and the list exist, the stand-in below makes nothing. GUI thread only.
+// main window. Until those windows exist, the stand-in below makes only the list. GUI thread only.
 class SCSecondaryWindows {
 public:
     virtual ~SCSecondaryWindows();
@@ -28,7 +28,7 @@ public:
     virtual QWidget* createUpgradeWindow(QWidget* parent, const QJsonObject& info) = 0;
 };
 
-// Makes nothing: no list and no window.
+// Makes the produced-files list and no window.
 class SCSecondaryWindowsStandIn : public SCSecondaryWindows {
 public:
     std::unique_ptr<QObject> createFileList() override;

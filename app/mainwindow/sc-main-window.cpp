@@ -103,6 +103,7 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
     initializeOBS();
     initRecordingTimer();
     setupOBSConnection();
+    setupRecordCardInput();
     QTimer::singleShot(0, this, [this] { initSettingsToUI(); });
     initQuickRecordBar();
 

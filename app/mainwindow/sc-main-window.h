@@ -3,6 +3,8 @@
 #include "engine/sc-desktop-capture-backend.h"
 #include "foundation/sc-hotkeys.h"
 #include "mainwindow/sc-main-window-services.h"
+// Recording control: the region pick's selector is owned by the window.
+#include "overlays/area-selector.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +34,14 @@ class SCMouseTracker;
 class SCScreenshot;
 class SCTranslator;
 class Ui_SCMainWindow;
+// ---- Recording control. ----
+class QProgressDialog;
+class SCCameraWindow;
+class SCCountdownWidget;
+class SCFileManager;
+class SCFullscreenToolbar;
+class SCRecorderRegionWindow;
+class WindowHighlighter;
 
 // The capture mode last chosen for a recording.
 enum RecordingMode { FullScreenMode = 0, WindowMode = 1, RegionMode = 2 };
@@ -73,6 +83,14 @@ public Q_SLOTS:
     void setupMacOSMenuBar();
     // Status 0 recording or resumed, 1 paused, 2 stopped.
     void updateRecordingStatus(int status);
+    // ---- Recording control: slots of the floating controls and the schedule. ----
+    void startRecordingHandler();
+    void onTargetScreenChanged();
+    void activateCaptureRatio(int index);
+    void onRatioSelectionChanged(const QString& ratio);
+    // {start, stop} in seconds since the Unix epoch; a stop before the start is refused.
+    void setScheduledRange(std::pair<int, int> range);
+    void clearScheduledRange();
 
 protected:
     bool event(QEvent* event) override;
@@ -114,6 +132,64 @@ protected:
     void updateFileTable(const QString& type);
     void setComboBoxByText(QComboBox* combo, const QString& text);
     void updateOutputSummary();
+
+    // ---- Recording control (sc-main-window-recording.cpp, -capture.cpp, -schedule.cpp, -webcam.cpp,
+    // -last-part.cpp). ----
+    // The start sequence; `fromRetry` is true for the retry after the permissions review window closed.
+    void startRecording(bool fromRetry);
+    // Makes `mode` (RecordingMode) the current one and starts its pick; false when busy.
+    bool activateRecordingMode(int mode);
+    // Registers a finished recording and shows it on the files page.
+    void showCompletedRecording(const QString& path, const QString& kind);
+    void updateRecordingTimer();
+    void initOBSScreen();
+    void initOBSPlayer();
+    void initOBSMicrophone();
+    int recordingFps() const;
+    bool prepareRecording();
+    QString generateOutputPath() const;
+    void startRecordingToFile(QString path);
+    // After the engine stopped, asked for or not: files, webcam file and mouse track.
+    void finishStoppedRecording(int stopResult);
+    void showFilesPageAfterRecording(bool audio);
+    void saveMouseTrack(const QString& baseName);
+    // The format chosen in the record card; MP4 when none.
+    int currentOutputFormat() const;
+    void onSelectRegionClicked();
+    void selectAreaWithSelector();
+    void selectWindowForRecording();
+    void setupRecordingArea();
+    QString getQScreenDeviceId(QScreen* screen) const;
+    void setRecordTargetScreen(QScreen* screen);
+    void initRecordingRegionWindow();
+    void onRegionFrameChanged(bool isMoving, QPoint topLeft, QPoint bottomRight);
+    void pauseFromFloatingControl();
+    void createDrawWindowWithDimensions(int width, int height);
+    void setCaptureRatioIndex(int index);
+    void scheduleTick();
+    void initCamera();
+    void showCamera();
+    void hideCamera();
+    void initFullscreenToolbar();
+    void scheduleQuickRecordBarUpdate();
+    // Cuts the last seconds out of the segments of `listPath` into the save folder, off the GUI thread.
+    void startLastPartFinalisation(const QString& listPath, int seconds, int format);
+    // Typed views of the members the shell keeps untyped.
+    SCFullscreenToolbar* toolbar() const;
+    SCCameraWindow* webcamWindow() const;
+    WindowHighlighter* highlighter() const;
+    SCFileManager* fileList() const;
+    // Needed from the shell: the files page tabs, the save folder, the review window, the tray state,
+    // bringing the window back, and leaving an audio-only format for a screen capture.
+    void showFromTray();
+    void updateTrayState();
+    void onVideoTabClicked();
+    void onAudioTabClicked();
+    QString saveLocation() const;
+    void initReviewPermissionsWindow();
+    void changeFormatFromAudioToMP4();
+    // The record card's click: start, or stop what records.
+    void setupRecordCardInput();
 
     // Members, in the order of their construction.
     bool startPendingOnPermissions = false;
@@ -195,10 +271,18 @@ protected:
     bool loopbackDriverInstalled = false;
     QRect cameraWindowGeometry { -1, -1, -1, -1 };
     QRect cameraRestoreGeometry;
-    QWidget* recorderRegionWindow = nullptr;
+    SCRecorderRegionWindow* recorderRegionWindow = nullptr;
     QWidget* screenshotRegionWindow = nullptr;
     bool cameraWantedAfterPermission = false;
     SCMouseTracker* mouseTracker = nullptr;
+    // ---- Recording control. ----
+    // The region pick's selector while a pick is open or was closed with Escape.
+    std::unique_ptr<AreaSelector> recordAreaSelector;
+    QPointer<QScreen> recordAreaSelectorScreen;
+    // Where ffmpeg and ffprobe are looked for; empty: beside the executable. Tests hand their own.
+    QString toolsFolder;
+    // The user or a schedule asked for the stop under way: a status 2 outside it is the engine's own.
+    bool stopRequested = false;
 
     // Re-applies the style sheet to a widget after one of its dynamic properties changed.
     static void repolish(QWidget* widget);
