@@ -210,9 +210,8 @@ QString SCMainWindow::generateOutputPath() const
 {
     const QString name = QStringLiteral("Recording_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH-mm-ss"));
     const QString folder = saveLocation();
-    QDir dir(folder);
-    if (!dir.exists())
-        dir.mkdir(QStringLiteral("."));
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder);
     return folder + QStringLiteral("/") + name;
 }
 
