@@ -38,6 +38,7 @@ public:
     using SCMainWindow::regionEnd;
     using SCMainWindow::regionStart;
     using SCMainWindow::setScheduledRange;
+    using SCMainWindow::showFromTray;
     using SCMainWindow::startRecording;
 
     OBSWrapper& engine() { return *obsWrapper; }
@@ -107,6 +108,22 @@ private Q_SLOTS:
         const double length = SCEngineFixture::duration(probed);
         QVERIFY2(qAbs(length - recorded) <= 0.5, qPrintable(QStringLiteral("%1 s long, %2 s recorded").arg(length).arg(recorded)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == file; }, 5000));
+    }
+
+    // The record card starts and stops; the file stays listed for the next start of the program.
+    void recordCard_startsAndStops_fileListedAfterRestart()
+    {
+        QWidget* card = window->findChild<QWidget*>(QStringLiteral("recordingControlWidget"));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(statuses, QList<int> { 0 });
+        QTest::qWait(1500);
+        window->showFromTray();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(statuses, (QList<int> { 0, 2 }));
+        const QString file = window->outputPath + QStringLiteral(".mp4");
+        QVERIFY(QFileInfo(file).size() > 0);
+        SCFileManager reloaded;
+        QCOMPARE(reloaded.getFilesByType(QStringLiteral("video")).value(0, FileData({}, {})).filepath, file);
     }
 
     void sizes_data()
