@@ -1,8 +1,6 @@
-// Tray, menus and the quick record bar. Stand-ins until they land: no tray icon, no menu bar, no bar.
+// Tray and menus. Stand-ins until they land: no tray icon, no menu bar.
 
 #include "mainwindow/sc-main-window.h"
 
 void SCMainWindow::initTrayIcon() { }
 void SCMainWindow::setupMacOSMenuBar() { }
-void SCMainWindow::initQuickRecordBar() { }
-void SCMainWindow::updateQuickRecordBar() { }

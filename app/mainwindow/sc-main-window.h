@@ -172,6 +172,8 @@ protected:
     void hideCamera();
     void initFullscreenToolbar();
     void scheduleQuickRecordBarUpdate();
+    // A mode button of the quick record bar: `mode` on `screen` (the window pick chooses its own).
+    void startRecordingFromQuickBar(int mode, QScreen* screen);
     // Cuts the last seconds out of the segments of `listPath` into the save folder, off the GUI thread.
     void startLastPartFinalisation(const QString& listPath, int seconds, int format);
     // Typed views of the members the shell keeps untyped.

@@ -9,6 +9,7 @@
 #include "mainwindow/sc-main-window.h"
 #include "overlays/sc-camera-window.h"
 #include "overlays/sc-countdown-widget.h"
+#include "overlays/sc-quick-record-bar.h"
 #include "platform/macos-permission-handler-fake.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
@@ -139,6 +140,9 @@ public:
     using SCMainWindow::startLastPartFinalisation;
     using SCMainWindow::startRecording;
     using SCMainWindow::toolsFolder;
+    using SCMainWindow::updateQuickRecordBar;
+
+    QWidget* quickBar() const { return quickRecordBar.get(); }
 
     RecordingEngine& engine() { return static_cast<RecordingEngine&>(*obsWrapper); }
     QWidget* page() const { return findChild<QStackedWidget*>(QStringLiteral("mainFunctionPages"))->currentWidget(); }
@@ -354,6 +358,40 @@ private Q_SLOTS:
         QVERIFY(!window->isRecording);
         QVERIFY(window->scheduleTimer);
         QCOMPARE(window->scheduledRange, std::make_pair(now + 100, now + 200));
+    }
+
+    void quickBar_showsOnlyWhileIdleAndHidden()
+    {
+        auto window = makeWindow();
+        QWidget* bar = window->quickBar();
+        QVERIFY(SCTestEnv::waitFor([&] { return bar->isVisible(); }, 2000));
+        window->startRecording(false);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+        window->stopRecording();
+        window->hide();
+        QVERIFY(SCTestEnv::waitFor([&] { return bar->isVisible(); }, 2000));
+
+        QSettings().setValue(QStringLiteral("recording/floatingBar"), false);
+        window->updateQuickRecordBar();
+        QVERIFY(!bar->isVisible());
+    }
+
+    void quickBar_fullScreenButtonRecordsAndDismissKeepsItAway()
+    {
+        auto window = makeWindow();
+        auto* bar = static_cast<SCQuickRecordBar*>(window->quickBar());
+        QVERIFY(SCTestEnv::waitFor([&] { return bar->isVisible(); }, 2000));
+        Q_EMIT bar->recordRequested(SCQuickRecordBar::FullScreen);
+        QVERIFY(window->isRecording);
+        window->stopRecording();
+        window->hide();
+        QVERIFY(SCTestEnv::waitFor([&] { return bar->isVisible(); }, 2000));
+        Q_EMIT bar->dismissed();
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+        window->updateQuickRecordBar();
+        QVERIFY(!bar->isVisible());
     }
 
     void lastPart_data()
