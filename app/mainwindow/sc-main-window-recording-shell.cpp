@@ -65,20 +65,21 @@ void SCMainWindow::updateTrayState() { }
 
 void SCMainWindow::onVideoTabClicked()
 {
-    ui->videoTab->setChecked(true);
-    ui->audioTab->setChecked(false);
-    ui->imageTab->setChecked(false);
-    if (fileList())
-        fileList()->updateListView(ui->fileListView, QStringLiteral("video"));
+    showFileTab(QStringLiteral("video"));
 }
 
 void SCMainWindow::onAudioTabClicked()
 {
-    ui->videoTab->setChecked(false);
-    ui->audioTab->setChecked(true);
+    showFileTab(QStringLiteral("audio"));
+}
+
+void SCMainWindow::showFileTab(const QString& type)
+{
+    ui->videoTab->setChecked(type == QStringLiteral("video"));
+    ui->audioTab->setChecked(type == QStringLiteral("audio"));
     ui->imageTab->setChecked(false);
     if (fileList())
-        fileList()->updateListView(ui->fileListView, QStringLiteral("audio"));
+        fileList()->updateListView(ui->fileListView, type);
 }
 
 QString SCMainWindow::saveLocation() const

@@ -187,6 +187,8 @@ protected:
     void updateTrayState();
     void onVideoTabClicked();
     void onAudioTabClicked();
+    // Checks the files page's tab of `type` ("video" or "audio") and lists its files.
+    void showFileTab(const QString& type);
     QString saveLocation() const;
     void initReviewPermissionsWindow();
     void changeFormatFromAudioToMP4();

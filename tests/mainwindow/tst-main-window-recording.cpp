@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
@@ -28,12 +30,6 @@
 #include <QTimer>
 
 namespace {
-
-const QByteArray kScreenLayout = R"({
-  "screens": [
-    { "name": "Main", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1 }
-  ]
-})";
 
 // Records what the window asks and answers as the real engine does: 0 at a start, 0 then 2 for a
 // start that fails, 2 at a stop; a file appears where the output was set up.
@@ -290,16 +286,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRect>("region");
         QTest::addColumn<QSize>("video");
-        QTest::addColumn<QList<int>>("crop");
-        QTest::newRow("401x301 region") << QRect(100, 50, 401, 301) << QSize(404, 304) << QList<int> { 100, 1419, 50, 729 };
-        QTest::newRow("whole screen") << QRect(0, 0, 1920, 1080) << QSize(1920, 1080) << QList<int> { 0, 0, 0, 0 };
+        QTest::newRow("401x301 region") << QRect(100, 50, 401, 301) << QSize(404, 304);
+        QTest::newRow("whole screen") << QGuiApplication::primaryScreen()->geometry() << QGuiApplication::primaryScreen()->size();
     }
 
+    // The crop margins and the output add up to the screen; the video is the output rounded up to 4.
     void captureArea()
     {
         QFETCH(QRect, region);
         QFETCH(QSize, video);
-        QFETCH(QList<int>, crop);
         auto window = makeWindow();
         window->startRecording(false);
         window->stopRecording();
@@ -308,8 +303,10 @@ private Q_SLOTS:
         window->regionEnd = region.topLeft() + QPoint(region.width(), region.height());
         window->engine().videoSizes.clear();
         window->setupRecordingArea();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
         QCOMPARE(window->engine().videoSizes.value(0), video);
-        QCOMPARE(window->engine().crops.last(), crop);
+        QCOMPARE(window->engine().crops.last(), (QList<int> { region.x(), screen.width() - region.x() - region.width(), region.y(),
+                                                    screen.height() - region.y() - region.height() }));
         QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("widthLineEdit"))->text(), QString::number(region.width()));
     }
 
@@ -448,12 +445,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication::setApplicationName(QStringLiteral("Zentravo"));
     QApplication::setOrganizationName(QStringLiteral("Quilbern"));
     SCSettingsFormat::install();
