@@ -283,6 +283,8 @@ void SCMainWindow::startRecording(bool)
     }
 
     QScreen* screen = recordTargetScreen ? recordTargetScreen : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
     auto* countdown = new SCCountdownWidget();
     countdownWidget = countdown;
     QPoint centre;
