@@ -11,6 +11,7 @@
 #include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-quick-record-bar.h"
 #include "platform/macos-permission-handler-fake.h"
+#include "windows/sc-review-app-permissions-window.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
 
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
@@ -111,6 +113,12 @@ public:
     QList<QList<int>> crops;
 };
 
+// The stand-in windows, with the real permissions review window.
+class ReviewWindows : public SCSecondaryWindowsStandIn {
+public:
+    QWidget* createReviewPermissionsWindow(QWidget* parent) override { return new SCReviewAppPermissionsWindow(parent); }
+};
+
 class RecordingWindow : public SCMainWindow {
 public:
     explicit RecordingWindow(SCMainWindowServices services)
@@ -126,6 +134,8 @@ public:
     using SCMainWindow::mouseTracker;
     using SCMainWindow::outputPath;
     using SCMainWindow::quitting;
+    using SCMainWindow::reviewPermissionsWindow;
+    using SCMainWindow::startPendingOnPermissions;
     using SCMainWindow::recordingMode;
     using SCMainWindow::regionEnd;
     using SCMainWindow::regionStart;
@@ -177,7 +187,7 @@ class RecordingControlTest : public QObject {
     {
         SCMainWindowServices services;
         services.engineFactory = [] { return std::make_unique<RecordingEngine>(); };
-        services.secondaryWindows = std::make_shared<SCSecondaryWindowsStandIn>();
+        services.secondaryWindows = std::make_shared<ReviewWindows>();
         auto window = std::make_unique<RecordingWindow>(std::move(services));
         QCoreApplication::processEvents();
         return window;
@@ -227,6 +237,37 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == base + QStringLiteral(".mp4"); }, 5000));
         QCOMPARE(window->page()->objectName(), QStringLiteral("filesPage"));
         QVERIFY(messages.isEmpty());
+    }
+
+    void missingPermission_retriesOnceWhenTheReviewWindowCloses_data()
+    {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted meanwhile") << true;
+        QTest::newRow("still missing") << false;
+    }
+
+    void missingPermission_retriesOnceWhenTheReviewWindowCloses()
+    {
+        QFETCH(bool, granted);
+        permissions->setScreenRecordingGranted(false);
+        auto window = makeWindow();
+        window->startRecording(false);
+        QCOMPARE(window->engine().starts, 0);
+        QVERIFY(window->startPendingOnPermissions);
+        QPointer<QWidget> review = window->reviewPermissionsWindow;
+        QVERIFY(review && review->isVisible());
+        window->startRecording(false);
+        QCOMPARE(window->engine().starts, 0);
+
+        permissions->setScreenRecordingGranted(granted);
+        review->close();
+        QVERIFY(!window->startPendingOnPermissions);
+        QVERIFY(SCTestEnv::waitFor([&] { return window->engine().starts == (granted ? 1 : 0) && !window->countdownWidget; }, 2000));
+        QCoreApplication::processEvents();
+        QCOMPARE(window->engine().starts, granted ? 1 : 0);
+        QCOMPARE(window->isRecording, granted);
+        if (granted)
+            window->stopRecording();
     }
 
     // Fault mended: an output that ends by itself was left unregistered and its tracker running.
