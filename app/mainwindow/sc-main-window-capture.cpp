@@ -45,11 +45,6 @@ void SCMainWindow::setupVirtualDisplayUi()
     ui->virtualDisplayTab->hide();
 }
 
-// Stand-ins until the capture card's screen menu and preview land.
-void SCMainWindow::setupRecordTargetsMenu() { }
-void SCMainWindow::updateScreenPreview() { }
-void SCMainWindow::centerCaptureRatioEditor() { }
-
 SCFullscreenToolbar* SCMainWindow::toolbar() const
 {
     return static_cast<SCFullscreenToolbar*>(fullscreenToolbar.get());

@@ -166,6 +166,10 @@ protected:
     void pauseFromFloatingControl();
     void createDrawWindowWithDimensions(int width, int height);
     void setCaptureRatioIndex(int index);
+    // Sizes the capture-ratio combo to its text; true when its width changed.
+    bool fitCaptureRatioWidth();
+    // An entry of the target-screen menu: the display `id`, shown as `text`.
+    void chooseTargetScreen(const QString& id, const QString& text);
     void scheduleTick();
     void initCamera();
     void showCamera();

@@ -351,6 +351,19 @@ private Q_SLOTS:
         QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("widthLineEdit"))->text(), QString::number(region.width()));
     }
 
+    void screenCard_showsTheTargetsPhysicalSize()
+    {
+        auto window = makeWindow();
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        const QString text = QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+        auto* ratio = window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox"));
+        QCOMPARE(ratio->itemText(0), text);
+        QVERIFY(ratio->toolTip().endsWith(text));
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("screenDropDownBtn"))->isHidden());
+        window->activateCaptureRatio(2);
+        QCOMPARE(ratio->lineEdit()->text(), QStringLiteral("608 × 1080"));
+    }
+
     void ratioPreset_recordsItsFixedSize()
     {
         auto window = makeWindow();
