@@ -85,7 +85,7 @@ public:
         ++stops;
         recording = false;
         Q_EMIT recordStatusChanged(2);
-        return 0;
+        return stopResult;
     }
     QStringList recordingFiles() const override
     {
@@ -102,6 +102,7 @@ public:
     }
 
     bool failStart = false;
+    int stopResult = 0;
     bool recording = false;
     int starts = 0;
     int stops = 0;
@@ -268,6 +269,18 @@ private Q_SLOTS:
         QCOMPARE(window->isRecording, granted);
         if (granted)
             window->stopRecording();
+    }
+
+    // Fault mended: a stop whose output had to be abandoned was registered without a word.
+    void abandonedStop_registersTheFileWithAWarning()
+    {
+        auto window = makeWindow();
+        window->startRecording(false);
+        const QString base = window->outputPath;
+        window->engine().stopResult = -1;
+        window->stopRecording();
+        QCOMPARE(window->fileList()->getFilesByType(QStringLiteral("video")).value(0, FileData({}, {})).filepath, base + QStringLiteral(".mp4"));
+        QCOMPARE(messages, QStringList { QStringLiteral("Recording Stopped") });
     }
 
     // Fault mended: an output that ends by itself was left unregistered and its tracker running.
