@@ -131,6 +131,8 @@ public:
     using SCMainWindow::cameraWindow;
     using SCMainWindow::countdownWidget;
     using SCMainWindow::fileList;
+    using SCMainWindow::hideCamera;
+    using SCMainWindow::initCamera;
     using SCMainWindow::isRecording;
     using SCMainWindow::mouseTracker;
     using SCMainWindow::outputPath;
@@ -320,6 +322,24 @@ private Q_SLOTS:
         QCOMPARE(messages, QStringList { QStringLiteral("Recording Failed") });
         window->cameraWindow = nullptr;
         delete camera;
+    }
+
+    // The webcam window opens at the bottom-right of the primary screen, and again where it was left.
+    void webcam_opensAtItsDefaultPlaceThenWhereItWasLeft()
+    {
+        auto window = makeWindow();
+        window->initCamera();
+        QVERIFY(SCTestEnv::waitFor([&] { return window->cameraWindow; }, 5000));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window->cameraWindow->geometry(), QRect(available.right() - 340, available.bottom() - 260, 320, 240));
+        window->cameraWindow->move(50, 60);
+        QCoreApplication::processEvents();
+        window->hideCamera();
+        QVERIFY(!window->cameraWindow);
+        window->initCamera();
+        QVERIFY(SCTestEnv::waitFor([&] { return window->cameraWindow; }, 5000));
+        QCOMPARE(window->cameraWindow->geometry().topLeft(), QPoint(50, 60));
+        window->hideCamera();
     }
 
     // Fault mended: a quit while the countdown ran still started the recording afterwards.
