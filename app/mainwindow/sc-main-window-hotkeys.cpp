@@ -4,7 +4,7 @@
 
 #include "engine/sc-obs-wrapper.h"
 #include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window-quick-bar.h"
+#include "overlays/sc-quick-record-bar.h"
 #include "platform/qhotkey.h"
 #include "widgets/sc-message-window.h"
 

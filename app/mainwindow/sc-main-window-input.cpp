@@ -4,8 +4,6 @@
 #include "mainwindow/sc-main-window.h"
 
 #include "engine/sc-obs-wrapper.h"
-#include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window-overlays.h"
 #include "platform/macos-permission-handler.h"
 
 #include "ui_sc-main-window.h"
@@ -142,11 +140,4 @@ void SCMainWindow::startCardRegionScreenshot()
     }
     highlightActiveScreenshotMode(ui->selectRegionShotWidget);
     openScreenshotAreaSelector(cardAreaSelector, QStringLiteral("Screenshot Area"));
-}
-
-void SCMainWindow::onSelectRegionClicked()
-{
-    SCLogger::instance()->info(QStringLiteral("Select region clicked"));
-    if (fullscreenToolbar)
-        fullscreenToolbar->hide();
 }

@@ -3,7 +3,9 @@
 #include "mainwindow/sc-main-window.h"
 
 #include "engine/sc-obs-wrapper.h"
-#include "mainwindow/sc-main-window-overlays.h"
+#include "overlays/sc-fullscreen-toolbar.h"
+#include "overlays/sc-recorder-region-window.h"
+#include "overlays/sc-screenshot-region-window.h"
 #include "platform/macos-permission-handler.h"
 #include "platform/qhotkey.h"
 #include "widgets/sc-switch-widget.h"
@@ -57,7 +59,7 @@ void SCMainWindow::onSidebarTabClicked()
     if (screenshotRegionWindow && target != ui->screenshotTab)
         screenshotRegionWindow->hide();
     if (fullscreenToolbar)
-        fullscreenToolbar->hide();
+        fullscreenToolbar->hideToolbar();
     if (recorderRegionWindow)
         recorderRegionWindow->hide();
 
@@ -77,7 +79,7 @@ void SCMainWindow::onSidebarTabClicked()
             airPlayCaptureEnabled = false;
         }
         if (fullscreenToolbar && recordingMode == FullScreenMode)
-            fullscreenToolbar->show();
+            fullscreenToolbar->showToolbar();
         else if (recorderRegionWindow && (recordingMode == WindowMode || recordingMode == RegionMode))
             recorderRegionWindow->show();
     } else if (target == ui->screenshotTab) {

@@ -7,7 +7,8 @@
 #include "engine/sc-screenshot-saver.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-format-tables.h"
-#include "mainwindow/sc-main-window-overlays.h"
+#include "overlays/sc-fullscreen-toolbar.h"
+#include "overlays/sc-recorder-region-window.h"
 #include "platform/macos-permission-handler.h"
 #include "widgets/sc-message-window.h"
 #include "widgets/sc-switch-widget.h"
@@ -128,13 +129,13 @@ void SCMainWindow::onScreenSwitchChanged(bool on)
         highlightActiveRecordingMode(ui->fullScreenWidget);
         onFullScreenClicked();
         if (!isPhoneCaptureEnabled() && fullscreenToolbar)
-            fullscreenToolbar->show();
+            fullscreenToolbar->showToolbar();
         if (formatOf(ui->recordFormatComboBox) >= kFirstAudioFormat)
             setComboBoxByText(ui->recordFormatComboBox, QStringLiteral("MP4"));
     } else {
         highlightActiveRecordingMode(nullptr);
         if (fullscreenToolbar)
-            fullscreenToolbar->hide();
+            fullscreenToolbar->hideToolbar();
         if (recorderRegionWindow)
             recorderRegionWindow->hide();
         if (formatOf(ui->recordFormatComboBox) < kFirstAudioFormat)
@@ -209,7 +210,12 @@ void SCMainWindow::onCameraSwitchChanged(bool on)
         }
         return;
     }
-    // The webcam window comes with recording control.
+    if (!on)
+        hideCamera();
+    else if (webcamWindow())
+        showCamera();
+    else
+        initCamera();
 }
 
 void SCMainWindow::onMouseSwitchChanged(bool on)
@@ -230,13 +236,13 @@ void SCMainWindow::onRecordFormatChanged()
         highlightActiveRecordingMode(ui->fullScreenWidget);
         onFullScreenClicked();
         if (!isPhoneCaptureEnabled() && fullscreenToolbar)
-            fullscreenToolbar->show();
+            fullscreenToolbar->showToolbar();
         ui->screenSwitch->setChecked(true);
     } else if (format >= kFirstAudioFormat && screenCaptureEnabled) {
         screenCaptureEnabled = false;
         highlightActiveRecordingMode(nullptr);
         if (fullscreenToolbar)
-            fullscreenToolbar->hide();
+            fullscreenToolbar->hideToolbar();
         ui->screenSwitch->setChecked(false);
     }
     settings.setValue(QStringLiteral("recording/format"), ui->recordFormatComboBox->currentText());

@@ -5,7 +5,9 @@
 #include "engine/sc-screenshot-saver.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window-overlays.h"
+#include "overlays/area-selector.h"
+#include "overlays/sc-screenshot-region-window.h"
+#include "overlays/sc-window-highlighter.h"
 #include "platform/macos-permission-handler.h"
 #include "widgets/sc-message-window.h"
 #include "widgets/sc-switch-widget.h"
@@ -25,8 +27,8 @@
 namespace {
 
 constexpr int kMaxHeight = 16777215;
-// The title bar is hidden this long before a full-screen grab, so it is not in the picture.
-constexpr int kFullScreenCaptureDelayMs = 300;
+// The title bar is hidden this long before a grab, so it is not in the picture.
+constexpr int kCaptureDelayMs = 300;
 
 }
 
@@ -197,11 +199,13 @@ void SCMainWindow::startWindowScreenshot()
         return;
     }
     highlightActiveScreenshotMode(ui->selectWindowShotWidget);
-    SCWindowHighlighterStandIn* highlighter = windowHighlighter.get();
+    if (!windowHighlighter)
+        windowHighlighter = std::make_unique<WindowHighlighter>();
+    WindowHighlighter* highlighter = windowHighlighter.get();
     disconnect(highlighter, nullptr, this, nullptr);
-    connect(highlighter, &SCWindowHighlighterStandIn::cancelled, this,
+    connect(highlighter, &WindowHighlighter::cancelled, this,
         [this, highlighter] { disconnect(highlighter, nullptr, this, nullptr); });
-    connect(highlighter, &SCWindowHighlighterStandIn::windowClicked, this,
+    connect(highlighter, &WindowHighlighter::windowClicked, this,
         [this, highlighter](const QString& deviceId, QScreen* screen, const QRect& rect) {
             SCLogger::instance()->debug(QStringLiteral("Window Screenshot - x=%1, y=%2, width=%3, height=%4")
                                             .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
@@ -212,7 +216,7 @@ void SCMainWindow::startWindowScreenshot()
             screenshotRegionWindow->setRegion(rect);
             screenshotRegionWindow->setFullScreen(false);
             screenshotRegionWindow->show();
-            disconnect(highlighter, &SCWindowHighlighterStandIn::windowClicked, this, nullptr);
+            disconnect(highlighter, &WindowHighlighter::windowClicked, this, nullptr);
             highlighter->hide();
         });
     highlighter->show();
@@ -223,14 +227,16 @@ void SCMainWindow::onScreenshotHotkey()
     openScreenshotAreaSelector(hotkeyAreaSelector, QStringLiteral("Hotkey Screenshot Area"));
 }
 
-void SCMainWindow::openScreenshotAreaSelector(std::unique_ptr<SCAreaSelectorStandIn>& selector, const QString& logPrefix)
+void SCMainWindow::openScreenshotAreaSelector(std::unique_ptr<AreaSelector>& selector, const QString& logPrefix)
 {
     if (!selector) {
         QScreen* screen = recordTargetScreen ? recordTargetScreen : QGuiApplication::primaryScreen();
-        selector = std::make_unique<SCAreaSelectorStandIn>(nullptr, screen);
-        SCAreaSelectorStandIn* opened = selector.get();
-        connect(opened, &SCAreaSelectorStandIn::areaSelected, this, [this, opened, &selector, logPrefix](const QRect& rect) {
-            showPickedScreenshotArea(opened, rect, logPrefix);
+        selector = std::make_unique<AreaSelector>(nullptr, screen);
+        AreaSelector* opened = selector.get();
+        // The selector reports relative to the screen it was made for; a selector kept after Escape keeps it.
+        const QPointer<QScreen> selectorScreen = screen;
+        connect(opened, &AreaSelector::areaSelected, this, [this, opened, &selector, selectorScreen, logPrefix](const QRect& rect) {
+            showPickedScreenshotArea(selectorScreen, rect, logPrefix);
             opened->hide();
             disconnect(opened, nullptr, this, nullptr);
             // Released after the signal has returned into the selector.
@@ -240,14 +246,13 @@ void SCMainWindow::openScreenshotAreaSelector(std::unique_ptr<SCAreaSelectorStan
     selector->show();
 }
 
-void SCMainWindow::showPickedScreenshotArea(SCAreaSelectorStandIn* selector, const QRect& rect, const QString& logPrefix)
+void SCMainWindow::showPickedScreenshotArea(QScreen* screen, const QRect& rect, const QString& logPrefix)
 {
     SCLogger* logger = SCLogger::instance();
     logger->debug(QStringLiteral("%1 - x=%2, y=%3, width=%4, height=%5")
                       .arg(logPrefix).arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
     // The selector reports its rectangle relative to its own screen; the region window takes global
     // coordinates, whatever the layout of the screens.
-    QScreen* screen = selector->selectorScreen();
     const QRect area = screen ? rect.translated(screen->geometry().topLeft()) : rect;
     if (area != rect) {
         logger->debug(QStringLiteral("Translated area - x=%1, y=%2, width=%3, height=%4")
@@ -264,15 +269,15 @@ void SCMainWindow::initScreenshotRegionWindow()
 {
     if (screenshotRegionWindow)
         return;
-    screenshotRegionWindow = std::make_unique<SCScreenshotRegionWindowStandIn>();
-    connect(screenshotRegionWindow.get(), &SCScreenshotRegionWindowStandIn::captureClicked, this,
+    screenshotRegionWindow = std::make_unique<SCScreenshotRegionWindow>();
+    connect(screenshotRegionWindow.get(), &SCScreenshotRegionWindow::captureClicked, this,
         &SCMainWindow::captureScreenshotRegion);
 }
 
 void SCMainWindow::captureScreenshotRegion()
 {
     // A framed region loses the frame's line; a full-screen shot is the whole screen.
-    const int inset = screenshotRegionWindow->isFullScreenMode() ? 0 : screenshotRegionWindow->lineThickness() / 2;
+    const int inset = screenshotRegionWindow->isFullScreen() ? 0 : screenshotRegionWindow->lineThickness() / 2;
     const QRect area = screenshotRegionWindow->region().adjusted(inset, inset, -inset, -inset);
     QPointer<QScreen> screen = recordTargetScreen;
     if (!screen)
@@ -294,18 +299,16 @@ void SCMainWindow::captureScreenshotRegion()
         showScreenshotSaved(screenshotSaver->getLastSavedPath());
         return true;
     };
-    if (!screenshotRegionWindow->isFullScreenMode()) {
-        grabAndSave();
-        return;
-    }
+    // Hidden in both modes: over the screen in full-screen mode, and beside a region, where the title
+    // bar's window margin reaches over the area on a display without a compositor.
     captureOverlayActive = true;
     scheduleQuickRecordBarUpdate();
-    screenshotRegionWindow->setTitleBarVisible(false);
-    QTimer::singleShot(kFullScreenCaptureDelayMs, this, [this, grabAndSave] {
+    screenshotRegionWindow->hideTitleWidget();
+    QTimer::singleShot(kCaptureDelayMs, this, [this, grabAndSave] {
         grabAndSave();
         // The title bar comes back whatever the outcome, so the user can try again.
         if (screenshotRegionWindow)
-            screenshotRegionWindow->setTitleBarVisible(true);
+            screenshotRegionWindow->showTitleWidget();
         captureOverlayActive = false;
         scheduleQuickRecordBarUpdate();
     });

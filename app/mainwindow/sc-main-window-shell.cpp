@@ -4,7 +4,7 @@
 
 #include "foundation/sc-format-tables.h"
 #include "foundation/sc-logger.h"
-#include "mainwindow/sc-main-window-quick-bar.h"
+#include "overlays/sc-quick-record-bar.h"
 #include "platform/macos-helpers.h"
 #include "platform/macos-tray-workaround.h"
 #include "widgets/app-menu.h"
@@ -247,8 +247,3 @@ void SCMainWindow::openLogFolder()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(SCLogger::defaultLogDirectory()));
 }
-
-// Stand-ins until the quick record bar lands: there is no bar to show.
-void SCMainWindow::initQuickRecordBar() { }
-void SCMainWindow::updateQuickRecordBar() { }
-void SCMainWindow::scheduleQuickRecordBarUpdate() { }

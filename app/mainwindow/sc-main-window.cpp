@@ -8,8 +8,10 @@
 #include "foundation/sc-logger.h"
 #include "foundation/sc-startup-notices.h"
 #include "foundation/sc-translator.h"
-#include "mainwindow/sc-main-window-overlays.h"
-#include "mainwindow/sc-main-window-quick-bar.h"
+#include "overlays/sc-fullscreen-toolbar.h"
+#include "overlays/sc-quick-record-bar.h"
+#include "overlays/sc-screenshot-region-window.h"
+#include "overlays/sc-window-highlighter.h"
 #include "platform/qwk-widget-window-agent.h"
 #include "widgets/sc-helpers.h"
 #include "widgets/sc-message-window.h"
@@ -51,7 +53,6 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
     , ui(new Ui_SCMainWindow)
     , services(completed(std::move(servicesIn)))
     , obsWrapper(services.engineFactory())
-    , windowHighlighter(std::make_unique<SCWindowHighlighterStandIn>())
     , screenshotSaver(std::make_unique<SCScreenshot>(this))
     , fileManager(services.secondaryWindows->createFileList())
     , recordTargetScreen(QGuiApplication::primaryScreen())

@@ -3,6 +3,8 @@
 #include "engine/sc-desktop-capture-backend.h"
 #include "foundation/sc-hotkeys.h"
 #include "mainwindow/sc-main-window-services.h"
+// Recording control: the region pick's selector is owned by the window.
+#include "overlays/area-selector.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -25,11 +27,6 @@ class OBSWrapper;
 class QHotkey;
 class QMenuBar;
 class SCFileManager;
-class SCQuickRecordBarStandIn;
-class SCAreaSelectorStandIn;
-class SCRecorderRegionWindowStandIn;
-class SCScreenshotRegionWindowStandIn;
-class SCWindowHighlighterStandIn;
 class QLabel;
 class QMenu;
 class QAction;
@@ -40,6 +37,16 @@ class SCMouseTracker;
 class SCScreenshot;
 class SCTranslator;
 class Ui_SCMainWindow;
+// ---- Recording control. ----
+class QProgressDialog;
+class SCCameraWindow;
+class SCCountdownWidget;
+class SCFileManager;
+class SCFullscreenToolbar;
+class SCQuickRecordBar;
+class SCRecorderRegionWindow;
+class SCScreenshotRegionWindow;
+class WindowHighlighter;
 
 // The capture mode last chosen for a recording.
 enum RecordingMode { FullScreenMode = 0, WindowMode = 1, RegionMode = 2 };
@@ -103,6 +110,14 @@ public Q_SLOTS:
     void setupMacOSMenuBar();
     // Status 0 recording or resumed, 1 paused, 2 stopped.
     void updateRecordingStatus(int status);
+    // ---- Recording control: slots of the floating controls and the schedule. ----
+    void startRecordingHandler();
+    void onTargetScreenChanged();
+    void activateCaptureRatio(int index);
+    void onRatioSelectionChanged(const QString& ratio);
+    // {start, stop} in seconds since the Unix epoch; a stop before the start is refused.
+    void setScheduledRange(std::pair<int, int> range);
+    void clearScheduledRange();
 
 protected Q_SLOTS:
     // The settings window has written every setting: re-applies them and lists refused shortcuts.
@@ -172,15 +187,9 @@ protected:
     // Sound sources and their meters, set up once each.
     void initOBSPlayer();
     void initOBSMicrophone();
-    void onSelectRegionClicked();
-    void selectWindowForRecording();
-    // The region screenshot of the screenshot card.
+
     void startCardRegionScreenshot();
     bool isBusy() const;
-    void scheduleQuickRecordBarUpdate();
-    // Recording control's entry points; stand-ins until it lands.
-    bool activateRecordingMode(int mode);
-    void startRecording(bool fromRetry);
 
     // ---- Hotkeys, tray and menus (sc-main-window-hotkeys.cpp, -shell.cpp). ----
     // The tray icon and its menu, once a system tray is known to exist.
@@ -196,10 +205,10 @@ protected:
     void initScreenshotRegionWindow();
     // Grabs the screenshot region window's area and saves it.
     void captureScreenshotRegion();
-    // Shows a picked region, reported relative to `selector`'s screen, in the screenshot region window.
-    void showPickedScreenshotArea(SCAreaSelectorStandIn* selector, const QRect& rect, const QString& logPrefix);
+    // Shows a picked region, reported relative to `screen`, in the screenshot region window.
+    void showPickedScreenshotArea(QScreen* screen, const QRect& rect, const QString& logPrefix);
     // Opens a selector on the target screen for a region screenshot; `selector` keeps it until the pick.
-    void openScreenshotAreaSelector(std::unique_ptr<SCAreaSelectorStandIn>& selector, const QString& logPrefix);
+    void openScreenshotAreaSelector(std::unique_ptr<AreaSelector>& selector, const QString& logPrefix);
     // The sidebar: switches page, keeping a busy recorder's page.
     void onSidebarTabClicked();
     // The permissions review window, made when missing.
@@ -212,6 +221,54 @@ protected:
     void openWebPage(const QString& path);
     void openLogFolder();
 
+    // ---- Recording control (sc-main-window-recording.cpp, -capture.cpp, -schedule.cpp, -webcam.cpp,
+    // -last-part.cpp). ----
+    // The start sequence; `fromRetry` is true for the retry after the permissions review window closed.
+    void startRecording(bool fromRetry);
+    // Makes `mode` (RecordingMode) the current one and starts its pick; false when busy.
+    bool activateRecordingMode(int mode);
+    // Registers a finished recording and shows it on the files page.
+    void showCompletedRecording(const QString& path, const QString& kind);
+    void updateRecordingTimer();
+    void initOBSScreen();
+    int recordingFps() const;
+    bool prepareRecording();
+    QString generateOutputPath() const;
+    void startRecordingToFile(QString path);
+    // After the engine stopped, asked for or not: files, webcam file and mouse track.
+    void finishStoppedRecording(int stopResult);
+    void showFilesPageAfterRecording(bool audio);
+    void saveMouseTrack(const QString& baseName);
+    // The format chosen in the record card; MP4 when none.
+    int currentOutputFormat() const;
+    void onSelectRegionClicked();
+    void selectAreaWithSelector();
+    void selectWindowForRecording();
+    void setupRecordingArea();
+    QString getQScreenDeviceId(QScreen* screen) const;
+    void setRecordTargetScreen(QScreen* screen);
+    void initRecordingRegionWindow();
+    void onRegionFrameChanged(bool isMoving, QPoint topLeft, QPoint bottomRight);
+    void pauseFromFloatingControl();
+    void createDrawWindowWithDimensions(int width, int height);
+    void setCaptureRatioIndex(int index);
+    // Sizes the capture-ratio combo to its text; true when its width changed.
+    bool fitCaptureRatioWidth();
+    // An entry of the target-screen menu: the display `id`, shown as `text`.
+    void chooseTargetScreen(const QString& id, const QString& text);
+    void scheduleTick();
+    void initCamera();
+    void showCamera();
+    void hideCamera();
+    void initFullscreenToolbar();
+    void scheduleQuickRecordBarUpdate();
+    // A mode button of the quick record bar: `mode` on `screen` (the window pick chooses its own).
+    void startRecordingFromQuickBar(int mode, QScreen* screen);
+    // Cuts the last seconds out of the segments of `listPath` into the save folder, off the GUI thread.
+    void startLastPartFinalisation(const QString& listPath, int seconds, int format);
+    // Typed views of the members kept untyped.
+    SCCameraWindow* webcamWindow() const;
+
     // Members, in the order of their construction.
     bool startPendingOnPermissions = false;
     Ui_SCMainWindow* ui;
@@ -220,17 +277,17 @@ protected:
     std::shared_ptr<SCTranslator> translator;
     SCMainWindowServices services;
     std::unique_ptr<OBSWrapper> obsWrapper;
-    // The phone unit's recorders and the toolbars are not built yet: empty. The window picker is a stand-in.
+    // The phone unit's recorders are not built yet: empty. The window picker is made at its first pick.
     std::unique_ptr<QObject> androidRecorder;
     std::unique_ptr<QObject> airPlayRecorder;
-    std::unique_ptr<SCWindowHighlighterStandIn> windowHighlighter;
+    std::unique_ptr<WindowHighlighter> windowHighlighter;
     QWidget* cameraWindow = nullptr;
     QPoint regionStart { -1, -1 };
     QPoint regionEnd { -1, -1 };
     std::unique_ptr<SCScreenshot> screenshotSaver;
     std::unique_ptr<SCFileManager> fileManager;
-    std::unique_ptr<QWidget> fullscreenToolbar;
-    std::unique_ptr<SCQuickRecordBarStandIn> quickRecordBar;
+    std::unique_ptr<SCFullscreenToolbar> fullscreenToolbar;
+    std::unique_ptr<SCQuickRecordBar> quickRecordBar;
     QObject* quickRecordVisibilityFilter = nullptr;
     bool quickRecordBarUpdateScheduled = false;
     bool quickRecordBarDismissed = false;
@@ -293,13 +350,21 @@ protected:
     bool loopbackDriverInstalled = false;
     QRect cameraWindowGeometry { -1, -1, -1, -1 };
     QRect cameraRestoreGeometry;
-    SCRecorderRegionWindowStandIn* recorderRegionWindow = nullptr;
-    std::unique_ptr<SCScreenshotRegionWindowStandIn> screenshotRegionWindow;
-    // The region flows' selectors: the hotkey's and the screenshot card's; empty while none is open.
-    std::unique_ptr<SCAreaSelectorStandIn> hotkeyAreaSelector;
-    std::unique_ptr<SCAreaSelectorStandIn> cardAreaSelector;
+    SCRecorderRegionWindow* recorderRegionWindow = nullptr;
+    std::unique_ptr<SCScreenshotRegionWindow> screenshotRegionWindow;
+    // The screenshot region flows' selectors: the hotkey's and the screenshot card's; empty while none is open.
+    std::unique_ptr<AreaSelector> hotkeyAreaSelector;
+    std::unique_ptr<AreaSelector> cardAreaSelector;
     bool cameraWantedAfterPermission = false;
     SCMouseTracker* mouseTracker = nullptr;
+    // ---- Recording control. ----
+    // The region pick's selector while a pick is open or was closed with Escape.
+    std::unique_ptr<AreaSelector> recordAreaSelector;
+    QPointer<QScreen> recordAreaSelectorScreen;
+    // Where ffmpeg and ffprobe are looked for; empty: beside the executable. Tests hand their own.
+    QString toolsFolder;
+    // The user or a schedule asked for the stop under way: a status 2 outside it is the engine's own.
+    bool stopRequested = false;
 
     // Re-applies the style sheet to a widget after one of its dynamic properties changed.
     static void repolish(QWidget* widget);

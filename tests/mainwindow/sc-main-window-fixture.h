@@ -4,9 +4,12 @@
 #include "files/sc-file-manager.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-settings-format.h"
-#include "mainwindow/sc-main-window-overlays.h"
-#include "mainwindow/sc-main-window-quick-bar.h"
 #include "mainwindow/sc-main-window.h"
+#include "overlays/area-selector.h"
+#include "overlays/sc-quick-record-bar.h"
+#include "overlays/sc-recorder-region-window.h"
+#include "overlays/sc-screenshot-region-window.h"
+#include "overlays/sc-window-highlighter.h"
 #include "windows/sc-review-app-permissions-window.h"
 
 #include "sc-test-env.h"
@@ -66,6 +69,17 @@ public:
     }
 
     bool microphonePresent = true;
+
+    // The capture scene and the output: one screen target, nothing opened or written.
+    int addSceneSource(RECORD_TYPE) override { return 0; }
+    void searchRecordTargets(RECORD_TYPE) override { }
+    QStringList getRecordTargets() override { return { QStringLiteral("Main") }; }
+    QStringList getRecordTargetIds() override { return { QStringLiteral("id-main") }; }
+    bool updateRecordItem(const char*, RECORD_TYPE, bool, int, int, int, int) override { return true; }
+    void captureMouseCursor(bool) override { }
+    int resetVideo(int, int, int, int, int) override { return 0; }
+    void setupFFmpeg(const QString&, int, int, int, SCRecordingQuality::Level, OutputFormat, int, const QString&, int) override { }
+    QStringList recordingFiles() const override { return {}; }
 
     int startRecording() override
     {
@@ -171,6 +185,7 @@ public:
     using SCMainWindow::countdownCancelled;
     using SCMainWindow::countdownWidget;
     using SCMainWindow::fileManager;
+    using SCMainWindow::fullscreenToolbar;
     using SCMainWindow::hotkeyAreaSelector;
     using SCMainWindow::hotkeys;
     using SCMainWindow::initHotkeys;

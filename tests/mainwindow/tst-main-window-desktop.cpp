@@ -3,6 +3,7 @@
 // written to <build>/tests/mainwindow/screenshots/ for a person to look at.
 
 #include "sc-main-window-fixture.h"
+#include "overlays/sc-fullscreen-toolbar.h"
 
 #include "foundation/sc-settings-format.h"
 #include "platform/macos-permission-handler-fake.h"
@@ -141,6 +142,9 @@ private Q_SLOTS:
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainFunctionPages"));
         pages->setCurrentWidget(window.findChild<QWidget*>(page));
         window.findChild<QAbstractButton*>(tab)->setChecked(true);
+        // The full-screen mode's toolbar sits at the top of the screen, over the window at scale 2.
+        if (window.fullscreenToolbar)
+            window.fullscreenToolbar->hideToolbar();
         // Until the window manager and the toolkit have settled the window and drawn the page whole.
         QTest::qWait(300);
         QImage image;

@@ -184,12 +184,12 @@ private Q_SLOTS:
         auto window = makeWindow();
         // Without a region window nothing happens.
         child<QLineEdit>(window.get(), qPrintable(editor))->setText(QStringLiteral("640"));
-        SCRecorderRegionWindowStandIn region;
+        SCRecorderRegionWindow region(nullptr);
         region.resizeContent(400, 300);
         window->recordTargetScreen = screenNamed(QStringLiteral("SideLeft"));
         window->recorderRegionWindow = &region;
         child<QLineEdit>(window.get(), qPrintable(editor))->setText(text);
-        QCOMPARE(region.size() - QSize(10, 10), content);
+        QCOMPARE(QSize(region.width(), region.height()) - QSize(10, 10), content);
         window->recorderRegionWindow = nullptr;
     }
 
@@ -424,13 +424,13 @@ private Q_SLOTS:
         window->recordTargetScreen = screenNamed(screen);
         window->onScreenshotHotkey();
         window->onScreenshotHotkey(); // a second request while open adds no second handler
-        QPointer<SCAreaSelectorStandIn> selector = window->hotkeyAreaSelector.get();
+        QPointer<AreaSelector> selector = window->hotkeyAreaSelector.get();
         QVERIFY(selector && selector->isVisible());
         Q_EMIT selector->areaSelected(picked);
         QVERIFY(window->screenshotRegionWindow);
         QCOMPARE(window->screenshotRegionWindow->region(), framed);
         QVERIFY(window->screenshotRegionWindow->isVisible());
-        QVERIFY(!window->screenshotRegionWindow->isFullScreenMode());
+        QVERIFY(!window->screenshotRegionWindow->isFullScreen());
         QVERIFY(!window->hotkeyAreaSelector);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(selector.isNull());
@@ -442,7 +442,7 @@ private Q_SLOTS:
         QSignalSpy retargeted(window.get(), &SCMainWindow::targetScreenChanged);
         window->startWindowScreenshot();
         window->startWindowScreenshot(); // a second request leaves one handler
-        SCWindowHighlighterStandIn* highlighter = window->windowHighlighter.get();
+        WindowHighlighter* highlighter = window->windowHighlighter.get();
         QVERIFY(highlighter->isVisible());
         QVERIFY(child(window.get(), "selectWindowShotWidget")->property("active").toBool());
         QScreen* right = screenNamed(QStringLiteral("SideRight"));
@@ -472,15 +472,15 @@ private Q_SLOTS:
         auto window = makeWindow();
         window->startFullScreenScreenshot();
         Q_EMIT window->screenshotRegionWindow->captureClicked();
-        QVERIFY(!window->screenshotRegionWindow->isTitleBarVisible());
-        QVERIFY(SCTestEnv::waitFor([&] { return window->screenshotRegionWindow->isTitleBarVisible(); }, 5000));
+        QVERIFY(!window->screenshotRegionWindow->isVisible());
+        QVERIFY(SCTestEnv::waitFor([&] { return window->screenshotRegionWindow->isVisible(); }, 5000));
         QCOMPARE(messages, QStringList({ "Screenshot Error" }));
         QVERIFY(window->fileManager->getAllFiles().isEmpty());
     }
 
     void regionScreenshot_cancelledSelectorGoesWithTheWindow()
     {
-        QPointer<SCAreaSelectorStandIn> selector;
+        QPointer<AreaSelector> selector;
         {
             auto window = makeWindow();
             QTest::mouseClick(child(window.get(), "selectRegionShotWidget"), Qt::LeftButton);

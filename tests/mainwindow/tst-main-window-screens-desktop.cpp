@@ -71,8 +71,9 @@ private Q_SLOTS:
         QCOMPARE(window->screenshotRegionWindow->region(), QRect(left + 295, 195, 210, 110));
         Q_EMIT window->screenshotRegionWindow->captureClicked();
 
+        // The title bar is out of the way first, so the shot lands a moment later.
+        QVERIFY(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs));
         const QStringList shots = QDir(folder).entryList({ QStringLiteral("*.png") });
-        QCOMPARE(shots.size(), 1);
         const QImage shot(folder + QLatin1Char('/') + shots.first());
         QCOMPARE(shot.size(), QSize(200, 100));
         for (const QPoint& point : { QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99), QPoint(100, 50) })

@@ -137,13 +137,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         window->startFullScreenScreenshot();
-        QVERIFY(window->screenshotRegionWindow && window->screenshotRegionWindow->isFullScreenMode());
+        QVERIFY(window->screenshotRegionWindow && window->screenshotRegionWindow->isFullScreen());
         Q_EMIT window->screenshotRegionWindow->captureClicked();
-        QVERIFY(!window->screenshotRegionWindow->isTitleBarVisible());
+        QVERIFY(!window->screenshotRegionWindow->isVisible());
         QVERIFY2(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs), qPrintable(messages.join(u'|')));
         const QString full = folder + QLatin1Char('/') + QDir(folder).entryList({ QStringLiteral("*.png") }).first();
         QCOMPARE(QImage(full).size(), QSize(1920, 1080));
-        QVERIFY(window->screenshotRegionWindow->isTitleBarVisible());
+        QVERIFY(window->screenshotRegionWindow->isVisible());
         QVERIFY(messages.contains(QStringLiteral("Screenshot saved to: %1").arg(full)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->findChild<QWidget*>("filesPage")->isVisible(); }, kWaitMs));
         auto* list = window->findChild<QListView*>("fileListView");
@@ -163,7 +163,7 @@ private Q_SLOTS:
         window->screenshotRegionWindow->setRegion(QRect(295, 195, 210, 110));
         window->screenshotRegionWindow->setFullScreen(false);
         Q_EMIT window->screenshotRegionWindow->captureClicked();
-        QCOMPARE(QDir(folder).entryList({ QStringLiteral("*.png") }).size(), 2);
+        QVERIFY(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 2; }, kWaitMs));
         const QImage region(window->fileManager->getAllFiles().first().filepath);
         QCOMPARE(region.size(), QSize(200, 100));
         for (const QPoint& point : { QPoint(0, 0), QPoint(199, 99), QPoint(100, 50) })

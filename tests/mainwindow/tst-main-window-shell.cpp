@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -282,12 +283,19 @@ private Q_SLOTS:
         desktop->refuse(QKeySequence(Qt::AltModifier | Qt::Key_F9));
         desktop->refuse(QKeySequence(Qt::ControlModifier | Qt::Key_F10));
         auto window = makeWindow();
-        window->quickRecordBar = std::make_unique<SCQuickRecordBarStandIn>();
+        window->quickRecordBar = std::make_unique<SCQuickRecordBar>();
         window->initHotkeys();
 
-        QCOMPARE(window->quickRecordBar->shortcutHints(),
-            QList<QKeySequence>({ QKeySequence(Qt::ControlModifier | Qt::Key_F9), QKeySequence(Qt::ShiftModifier | Qt::Key_F9),
-                QKeySequence(), QKeySequence(Qt::Key_F10) }));
+        // The bar shows each hint in its button's tooltip; a refused shortcut leaves the bare label.
+        const auto barHint = [&](const char* button) {
+            auto* found = window->quickRecordBar->findChild<QToolButton*>(QLatin1String(button));
+            return found ? found->toolTip() : QStringLiteral("(missing)");
+        };
+        QVERIFY(barHint("quickRecordFullScreenButton").contains(QStringLiteral("Ctrl+F9")));
+        QVERIFY(barHint("quickRecordWindowButton").contains(QStringLiteral("Shift+F9")));
+        QCOMPARE(barHint("quickRecordRegionButton"), QStringLiteral("Record Region"));
+        QVERIFY(barHint("quickRecordScreenshotButton").contains(QStringLiteral("F10")));
+        QVERIFY(!barHint("quickRecordScreenshotButton").contains(QStringLiteral("Ctrl+F10")));
         const auto chip = [&](const char* card) {
             return window->screenshotShortcutChips.value(window->findChild<QWidget*>(QLatin1String(card)));
         };
@@ -388,7 +396,7 @@ private Q_SLOTS:
     void showFromTray_unminimisesAndHidesTheBar()
     {
         auto window = makeWindow();
-        window->quickRecordBar = std::make_unique<SCQuickRecordBarStandIn>();
+        window->quickRecordBar = std::make_unique<SCQuickRecordBar>();
         window->quickRecordBar->show();
         window->show();
         window->setWindowState(Qt::WindowMinimized);

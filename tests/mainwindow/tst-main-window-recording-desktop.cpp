@@ -1,0 +1,202 @@
+// Recording control with the real engine on the test's display: full screen with a pause, a region,
+// a ratio preset and the last-part cut, each ending as a file on the files page.
+
+#include "files/sc-file-manager.h"
+#include "foundation/sc-logger.h"
+#include "foundation/sc-settings-format.h"
+#include "mainwindow/sc-main-window.h"
+#include "engine/sc-obs-wrapper.h"
+#include "sc-engine-fixture.h"
+#include "sc-test-env.h"
+#include "widgets/sc-message-window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QListView>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+class DesktopRecordingWindow : public SCMainWindow {
+public:
+    DesktopRecordingWindow()
+        : SCMainWindow(SCMainWindowServices::defaults())
+    {
+        toolsFolder = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
+    }
+
+    using SCMainWindow::activateCaptureRatio;
+    using SCMainWindow::outputPath;
+    using SCMainWindow::pauseFromFloatingControl;
+    using SCMainWindow::recordingMode;
+    using SCMainWindow::regionEnd;
+    using SCMainWindow::regionStart;
+    using SCMainWindow::setScheduledRange;
+    using SCMainWindow::showFromTray;
+    using SCMainWindow::startRecording;
+
+    OBSWrapper& engine() { return *obsWrapper; }
+    QString selectedPath() const
+    {
+        const QModelIndex index = findChild<QListView*>(QStringLiteral("fileListView"))->currentIndex();
+        return index.data(SCFileManager::kPathRole).toString();
+    }
+};
+
+}
+
+class RecordingDesktopTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DesktopRecordingWindow> window;
+    QList<int> statuses;
+    QString saveFolder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QSettings settings;
+        saveFolder = SCTestEnv::sandbox() + QStringLiteral("/Movies");
+        settings.setValue(QStringLiteral("recording/saveLocation"), saveFolder);
+        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
+        settings.setValue(QStringLiteral("recording/playerSwitch"), false);
+        settings.sync();
+        SCMessageWindow::setResponder([](SCMessageWindow& box) {
+            qWarning() << "unexpected message:" << box.windowTitle();
+            return SCMessageWindow::Ok;
+        });
+        window = std::make_unique<DesktopRecordingWindow>();
+        window->show();
+        QCoreApplication::processEvents();
+        connect(&window->engine(), &OBSWrapper::recordStatusChanged, this, [this](int status) { statuses << status; });
+    }
+
+    void cleanupTestCase() { window.reset(); }
+
+    void init() { statuses.clear(); }
+
+    void fullScreen_pauseAndResume_lastsTheRecordedTime()
+    {
+        QElapsedTimer clock;
+        window->startRecording(false);
+        clock.start();
+        QCOMPARE(statuses, QList<int> { 0 });
+        QTest::qWait(2000);
+        window->pauseFromFloatingControl();
+        const qint64 pausedAt = clock.elapsed();
+        QTest::qWait(2000);
+        window->pauseFromFloatingControl();
+        const qint64 paused = clock.elapsed() - pausedAt;
+        QTest::qWait(2000);
+        window->stopRecording();
+        const double recorded = (clock.elapsed() - paused) / 1000.0;
+        QCOMPARE(statuses, (QList<int> { 0, 1, 0, 2 }));
+
+        const QString file = window->outputPath + QStringLiteral(".mp4");
+        QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("Recording_")), qPrintable(file));
+        const QJsonObject probed = SCEngineFixture::probe(file);
+        QCOMPARE(SCEngineFixture::codecs(probed).value(0), QStringLiteral("h264"));
+        const QJsonObject video = SCEngineFixture::firstVideoStream(probed);
+        QCOMPARE(video.value(QStringLiteral("width")).toInt(), 1920);
+        QCOMPARE(video.value(QStringLiteral("height")).toInt(), 1080);
+        const double length = SCEngineFixture::duration(probed);
+        QVERIFY2(qAbs(length - recorded) <= 0.5, qPrintable(QStringLiteral("%1 s long, %2 s recorded").arg(length).arg(recorded)));
+        QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == file; }, 5000));
+    }
+
+    // The record card starts and stops; the file stays listed for the next start of the program.
+    void recordCard_startsAndStops_fileListedAfterRestart()
+    {
+        QWidget* card = window->findChild<QWidget*>(QStringLiteral("recordingControlWidget"));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(statuses, QList<int> { 0 });
+        QTest::qWait(1500);
+        window->showFromTray();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(statuses, (QList<int> { 0, 2 }));
+        const QString file = window->outputPath + QStringLiteral(".mp4");
+        QVERIFY(QFileInfo(file).size() > 0);
+        SCFileManager reloaded;
+        QCOMPARE(reloaded.getFilesByType(QStringLiteral("video")).value(0, FileData({}, {})).filepath, file);
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("401x301 region") << 0 << QSize(402, 302);
+        QTest::newRow("16:9 preset") << 1 << QSize(1920, 1080);
+    }
+
+    void sizes()
+    {
+        QFETCH(int, preset);
+        QFETCH(QSize, size);
+        if (preset > 0) {
+            window->activateCaptureRatio(preset);
+        } else {
+            window->recordingMode = RegionMode;
+            window->regionStart = QPoint(100, 50);
+            window->regionEnd = QPoint(501, 351);
+        }
+        window->startRecording(false);
+        QTest::qWait(1500);
+        window->stopRecording();
+        const QJsonObject video = SCEngineFixture::firstVideoStream(SCEngineFixture::probe(window->outputPath + QStringLiteral(".mp4")));
+        QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
+        window->activateCaptureRatio(0);
+    }
+
+    void schedule_startsAndStopsThenLeavesALaterRecordingAlone()
+    {
+        const int now = int(QDateTime::currentSecsSinceEpoch());
+        window->setScheduledRange({ now + 1, now + 4 });
+        QVERIFY(SCTestEnv::waitFor([&] { return statuses == QList<int> { 0 }; }, 5000));
+        QVERIFY(SCTestEnv::waitFor([&] { return statuses == (QList<int> { 0, 2 }); }, 8000));
+        const QString scheduled = window->outputPath + QStringLiteral(".mp4");
+        QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == scheduled; }, 5000));
+
+        window->startRecording(false);
+        QTest::qWait(2500);
+        QCOMPARE(statuses, (QList<int> { 0, 2, 0 }));
+        window->stopRecording();
+    }
+
+    void lastPart_keepsTheLastSecondsAndRemovesTheSegments()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("recording/lastPart"), true);
+        settings.setValue(QStringLiteral("recording/lastSecond"), 4);
+        window->startRecording(false);
+        const QString segments = QFileInfo(window->outputPath).absolutePath();
+        QTest::qWait(14000);
+        window->stopRecording();
+        settings.setValue(QStringLiteral("recording/lastPart"), false);
+        const QString finished = saveFolder + QStringLiteral("/") + QFileInfo(segments).fileName() + QStringLiteral(".mp4");
+        QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == finished; }, 30000));
+        const double length = SCEngineFixture::duration(finished);
+        QVERIFY2(length >= 4.0 && length <= 10.0, qPrintable(QString::number(length)));
+        QVERIFY(!QFileInfo::exists(segments));
+        QVERIFY(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/mouse-tracking/")
+            + QFileInfo(finished).completeBaseName() + QStringLiteral("_mouse_tracking_data.json")));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Zentravo"));
+    QApplication::setOrganizationName(QStringLiteral("Quilbern"));
+    SCSettingsFormat::install();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    RecordingDesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst-main-window-recording-desktop.moc"
