@@ -57,6 +57,7 @@ void SCMainWindow::initQuickRecordBar()
     auto* bar = new SCQuickRecordBar();
     quickRecordBar.reset(bar);
     connect(bar, &SCQuickRecordBar::mainWindowRequested, this, &SCMainWindow::showFromTray);
+    connect(bar, &SCQuickRecordBar::screenshotRequested, this, &SCMainWindow::onScreenshotHotkey);
     const QVariant position = settings.value(QStringLiteral("quickRecordBar/position"));
     if (position.isValid())
         bar->restorePosition(position.toPoint());

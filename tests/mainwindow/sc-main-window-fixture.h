@@ -10,6 +10,7 @@
 #include "overlays/sc-recorder-region-window.h"
 #include "overlays/sc-screenshot-region-window.h"
 #include "overlays/sc-window-highlighter.h"
+#include "widgets/sc-message-window.h"
 #include "windows/sc-review-app-permissions-window.h"
 
 #include "sc-test-env.h"
@@ -243,6 +244,16 @@ inline QString hotkeyEffect(SCTestMainWindow& window)
             result = QLatin1String(card);
     }
     return result;
+}
+
+// Answers every message window with Ok and keeps its title in `titles`, emptied first.
+inline void answerMessagesWithOk(QStringList& titles)
+{
+    titles.clear();
+    SCMessageWindow::setResponder([&titles](SCMessageWindow& box) {
+        titles << box.windowTitle();
+        return SCMessageWindow::Ok;
+    });
 }
 
 // Empties the settings store.

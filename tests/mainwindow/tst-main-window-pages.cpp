@@ -84,11 +84,7 @@ private Q_SLOTS:
         permissions = std::make_unique<FakePermissionHandler>();
         permissions->setScreenRecordingGranted(true);
         permissions->setMediaStatus(PermissionHandler::MediaType::Audio, PermissionHandler::Authorized);
-        messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
-            messages << box.windowTitle();
-            return SCMessageWindow::Ok;
-        });
+        answerMessagesWithOk(messages);
     }
 
     void cleanup()

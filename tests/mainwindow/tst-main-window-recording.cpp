@@ -205,11 +205,7 @@ private Q_SLOTS:
         settings.sync();
         permissions = std::make_unique<FakePermissionHandler>();
         permissions->setScreenRecordingGranted(true);
-        messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
-            messages << box.windowTitle();
-            return SCMessageWindow::Ok;
-        });
+        answerMessagesWithOk(messages);
     }
 
     void cleanup()

@@ -393,6 +393,14 @@ private Q_SLOTS:
         QVERIFY(window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible());
     }
 
+    void quickBar_screenshotOpensTheRegionSelector()
+    {
+        auto window = makeWindow();
+        QVERIFY(window->quickRecordBar);
+        Q_EMIT window->quickRecordBar->screenshotRequested();
+        QVERIFY(window->hotkeyAreaSelector && window->hotkeyAreaSelector->isVisible());
+    }
+
     void showFromTray_unminimisesAndHidesTheBar()
     {
         auto window = makeWindow();
