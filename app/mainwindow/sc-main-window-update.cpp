@@ -2,21 +2,18 @@
 
 #include "mainwindow/sc-main-window.h"
 
+#include "foundation/sc-update-document.h"
+
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QVersionNumber>
 #include <QWindow>
 
 namespace {
 
 constexpr int kUpgradeCheckDelayMs = 5000;
-const QString kDocumentPath = QStringLiteral("/zentravo/upgrade.json");
-const QString kOwnVersion = QStringLiteral("4.5.0");
-// This build's member of the update document.
-const QString kPlatformMember = QStringLiteral("linux");
 
 }
 
@@ -31,13 +28,11 @@ void SCMainWindow::setupUpgradeCheck()
 
 void SCMainWindow::checkForUpgrade()
 {
-    QString host = services.endpoints.updateHost.trimmed();
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    if (host.isEmpty())
+    const QUrl address = SCUpdateDocument::address(services.endpoints.updateHost);
+    if (address.isEmpty())
         return;
     auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(host + kDocumentPath)));
+    QNetworkReply* reply = manager->get(QNetworkRequest(address));
     connect(reply, &QNetworkReply::finished, this, [this, manager, reply] {
         manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
@@ -46,10 +41,8 @@ void SCMainWindow::checkForUpgrade()
         if (document.isNull() || !document.isObject())
             return;
         const QJsonObject top = document.object();
-        if (!top.contains(kPlatformMember))
-            return;
-        const QString version = top.value(kPlatformMember).toObject().value(QStringLiteral("version")).toString();
-        if (QVersionNumber::fromString(version) > QVersionNumber::fromString(kOwnVersion))
+        const QString version = SCUpdateDocument::platformInfo(top).value(QStringLiteral("version")).toString();
+        if (SCUpdateDocument::isNewer(version))
             showUpgradeWindow(top);
     });
 }

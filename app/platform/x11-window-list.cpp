@@ -1,5 +1,7 @@
 #include "platform/x11-window-list.h"
 
+#include "platform/x11-compositing.h"
+
 #include <QtDebug>
 
 #include <xcb/xcb.h>
@@ -183,10 +185,5 @@ std::optional<QPoint> X11WindowList::pointer()
 
 bool X11WindowList::compositorActive()
 {
-    if (!connected())
-        return false;
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(m_screenNumber);
-    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        m_connection, xcb_get_selection_owner(m_connection, atom(name)), nullptr));
-    return owner && owner->owner != XCB_NONE;
+    return connected() && X11Compositing::isActive();
 }

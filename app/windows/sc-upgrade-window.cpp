@@ -1,5 +1,6 @@
 #include "windows/sc-upgrade-window.h"
 
+#include "foundation/sc-update-document.h"
 #include "platform/qwk-widget-window-agent.h"
 #include "widgets/sc-helpers.h"
 #include "ui_sc-upgrade-window.h"
@@ -12,13 +13,8 @@
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QVersionNumber>
 
 namespace {
-
-// This build's member of the update document: the Linux download, never another platform's.
-const QString kPlatformMember = QStringLiteral("linux");
-const QString kDocumentPath = QStringLiteral("/zentravo/upgrade.json");
 
 // Where the last left press on a title bar was; shared by all update windows.
 QPoint gDragStart;
@@ -105,18 +101,15 @@ void SCUpgradeWindow::loadStyleSheet()
 
 void SCUpgradeWindow::checkForUpdates()
 {
-    const QString host = endpoints.updateHost.trimmed();
-    if (host.isEmpty()) {
+    const QUrl address = SCUpdateDocument::address(endpoints.updateHost);
+    if (address.isEmpty()) {
         qDebug() << "No update host is configured";
         showCheckFailed();
         return;
     }
     if (!networkManager)
         networkManager = new QNetworkAccessManager(this);
-    QString base = host;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    QNetworkRequest request(QUrl(base + kDocumentPath));
+    QNetworkRequest request(address);
     request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = networkManager->get(request);
     connect(reply, &QNetworkReply::finished, this, &SCUpgradeWindow::onNetworkReplyFinished);
@@ -151,16 +144,14 @@ void SCUpgradeWindow::parseUpgradeInfo(const QJsonObject& document)
         showCheckFailed();
         return;
     }
-    if (!document.value(kPlatformMember).isObject()) {
+    if (!SCUpdateDocument::hasPlatformInfo(document)) {
         qDebug() << "No Linux upgrade info found";
         showCheckFailed();
         return;
     }
-    const QJsonObject info = document.value(kPlatformMember).toObject();
+    const QJsonObject info = SCUpdateDocument::platformInfo(document);
     const QString version = info.value(QStringLiteral("version")).toString();
-    const QVersionNumber offered = QVersionNumber::fromString(version);
-    const QVersionNumber current = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    if (QVersionNumber::compare(offered, current) <= 0) {
+    if (!SCUpdateDocument::isNewer(version)) {
         ui->stackedWidget->setCurrentIndex(1);
         ui->currentVersionLabel->setText(QCoreApplication::applicationVersion());
         return;

@@ -40,15 +40,6 @@ bool clickAt(const QPoint& global)
         QStringLiteral("click"), QStringLiteral("1") });
 }
 
-// Where the X server has the window's outer frame, in root coordinates.
-QPoint xWindowPosition(WId window)
-{
-    QString output;
-    SCTestEnv::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QString::number(window) }, &output);
-    static const QRegularExpression position(QStringLiteral(R"(Position: (-?\d+),(-?\d+))"));
-    const auto match = position.match(output);
-    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
-}
 
 QPoint centreOf(const QWidget* widget)
 {
@@ -173,7 +164,7 @@ void FramelessWindowTest::titleBarDrag_movesWindow()
     const bool moved = SCTestEnv::waitFor(
         [&] {
             moveMouse(start + delta + QPoint(0, step++ % 2));
-            return isAtTarget(xWindowPosition(w.window.winId()));
+            return isAtTarget(SCTestEnv::xWindowPosition(w.window.winId()));
         },
         kUiWaitMs);
     moveMouse(start + delta);

@@ -285,17 +285,13 @@ public Q_SLOTS:
 // Runs `Test` with the application set up as the program sets it up, on `platform`; an offscreen run
 // takes `screens` as its screens file when given, and keeps running when its last window closes.
 template <typename Test>
-int runMainWindowTest(int argc, char** argv, QByteArray platform, const QByteArray& screens = {})
+int runMainWindowTest(int argc, char** argv, const QByteArray& platform, const QByteArray& screens = {})
 {
     const bool offscreen = platform == "offscreen";
-    if (!screens.isEmpty()) {
-        const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-        QFile file(layoutFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(screens) != screens.size())
-            return 1;
-        platform += ":configfile=" + layoutFile.toLocal8Bit();
-    }
-    qputenv("QT_QPA_PLATFORM", platform);
+    if (screens.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    else if (!SCTestEnv::useOffscreenScreens(screens))
+        return 1;
     QApplication::setApplicationName(QStringLiteral("Zentravo"));
     QApplication::setOrganizationName(QStringLiteral("Quilbern"));
     QApplication::setApplicationVersion(QStringLiteral("4.5.0"));

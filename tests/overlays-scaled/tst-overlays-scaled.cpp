@@ -71,12 +71,8 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
+    if (!SCTestEnv::useOffscreenScreens(kScreenLayout))
         return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
     qputenv("QT_SCALE_FACTOR", "2");
     QApplication app(argc, argv);
     TestOverlaysScaled test;

@@ -52,12 +52,8 @@ const QByteArray kScreenLayout = R"({
 
 int main(int argc, char** argv)
 {
-    const QString layoutFile = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(layoutFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreenLayout) != kScreenLayout.size())
+    if (!SCTestEnv::useOffscreenScreens(kScreenLayout))
         return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quilbern"));
     QCoreApplication::setApplicationName(QStringLiteral("Zentravo"));

@@ -54,15 +54,6 @@ bool clickAt(const QWidget* widget)
     return moveMouse(widget->mapToGlobal(widget->rect().center())) && xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
 
-// The window's position on the display, in physical pixels, as the X server has it.
-QPoint xWindowPosition(WId window)
-{
-    QString output;
-    SCTestEnv::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QString::number(window) }, &output);
-    static const QRegularExpression position(QStringLiteral(R"(Position: (-?\d+),(-?\d+))"));
-    const auto match = position.match(output);
-    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
-}
 
 // The window as it is on the display, in physical pixels.
 QImage grab(const QWidget& window)
@@ -162,7 +153,7 @@ void PhoneWindowsDesktopTest::preview_titleBarDrag_movesIt()
     auto* title = window.findChild<QLabel*>(QStringLiteral("phonePreviewWindowTitle"));
     const QPoint start = title->mapToGlobal(title->rect().center());
     const QPoint delta(120, 70);
-    const QPoint before = xWindowPosition(window.winId());
+    const QPoint before = SCTestEnv::xWindowPosition(window.winId());
     QVERIFY(moveMouse(start));
     QVERIFY(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
     QTest::qWait(100); // the window manager takes the move over from the press
@@ -173,10 +164,10 @@ void PhoneWindowsDesktopTest::preview_titleBarDrag_movesIt()
     QTest::qWait(50); // the last motion reaches the mover before the release
     QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
     const QPoint expected = delta * toolkitScale();
-    QVERIFY2(SCTestEnv::waitFor([&] { return xWindowPosition(window.winId()) - before == expected; }, kUiWaitMs),
+    QVERIFY2(SCTestEnv::waitFor([&] { return SCTestEnv::xWindowPosition(window.winId()) - before == expected; }, kUiWaitMs),
         qPrintable(QStringLiteral("moved by %1,%2")
-                       .arg((xWindowPosition(window.winId()) - before).x())
-                       .arg((xWindowPosition(window.winId()) - before).y())));
+                       .arg((SCTestEnv::xWindowPosition(window.winId()) - before).x())
+                       .arg((SCTestEnv::xWindowPosition(window.winId()) - before).y())));
 }
 
 void PhoneWindowsDesktopTest::preview_agentButtons_hideAndMinimise()

@@ -50,14 +50,6 @@ bool clickAt(const QPoint& global, int button = 1)
     return moveMouse(global) && xdotool({ QStringLiteral("click"), QString::number(button) });
 }
 
-QPoint xWindowPosition(WId window)
-{
-    QString output;
-    SCTestEnv::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QString::number(window) }, &output);
-    static const QRegularExpression position(QStringLiteral(R"(Position: (-?\d+),(-?\d+))"));
-    const auto match = position.match(output);
-    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
-}
 
 void prepareStore()
 {
@@ -234,7 +226,7 @@ void SettingsWindowDesktopTest::titleBarDrag_movesOnlyWithLeftButton()
 
     const auto drag = [&](int button) {
         const QPoint start = centreOf(title);
-        const QPoint before = xWindowPosition(w.window->winId());
+        const QPoint before = SCTestEnv::xWindowPosition(w.window->winId());
         moveMouse(start);
         xdotool({ QStringLiteral("mousedown"), QString::number(button) });
         // Small steps, as a hand moves: each motion event moves the window by the pointer's way.
@@ -247,14 +239,14 @@ void SettingsWindowDesktopTest::titleBarDrag_movesOnlyWithLeftButton()
     };
 
     const QPoint before = drag(1);
-    QVERIFY2(SCTestEnv::waitFor([&] { return xWindowPosition(w.window->winId()) - before == delta; }, kUiWaitMs),
+    QVERIFY2(SCTestEnv::waitFor([&] { return SCTestEnv::xWindowPosition(w.window->winId()) - before == delta; }, kUiWaitMs),
         qPrintable(QStringLiteral("moved by %1,%2")
-                       .arg((xWindowPosition(w.window->winId()) - before).x())
-                       .arg((xWindowPosition(w.window->winId()) - before).y())));
+                       .arg((SCTestEnv::xWindowPosition(w.window->winId()) - before).x())
+                       .arg((SCTestEnv::xWindowPosition(w.window->winId()) - before).y())));
 
     const QPoint afterLeft = drag(3);
     QTest::qWait(200); // nothing to wait for: give a wrong move the time to show
-    QCOMPARE(xWindowPosition(w.window->winId()), afterLeft);
+    QCOMPARE(SCTestEnv::xWindowPosition(w.window->winId()), afterLeft);
 }
 
 void SettingsWindowDesktopTest::previewClicks_drawRingsThere()

@@ -16,12 +16,8 @@ void useFullHdScreen()
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
         return; // a probe run brings its own screens
-    const QString path = SCTestEnv::sandbox() + QStringLiteral("/screens.json");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(R"({"screens":[{"name":"main","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toUtf8());
+    SCTestEnv::useOffscreenScreens(
+        R"({"screens":[{"name":"main","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
 }
 
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtDebug>
 
@@ -92,6 +93,26 @@ int run(const QString& program, const QStringList& arguments, QString* output, i
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QPoint xWindowPosition(qulonglong window)
+{
+    QString output;
+    run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), QString::number(window) }, &output);
+    static const QRegularExpression position(QStringLiteral(R"(Position: (-?\d+),(-?\d+))"));
+    const auto match = position.match(output);
+    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt()) : QPoint();
+}
+
+bool useOffscreenScreens(const QByteArray& layout)
+{
+    const QString layoutFile = sandbox() + QStringLiteral("/screens.json");
+    QFile file(layoutFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(layout) != layout.size())
+        return false;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + layoutFile.toLocal8Bit());
+    return true;
 }
 
 bool xdotool(const QStringList& arguments)

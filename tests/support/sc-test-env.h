@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -38,5 +39,13 @@ int run(const QString& program, const QStringList& arguments, QString* output = 
 
 // Runs xdotool (keys and the mouse on the test's display); false, with its output as a warning, when it fails.
 bool xdotool(const QStringList& arguments);
+
+// Where the X server has the window's outer frame, in root coordinates; (0, 0) when it cannot tell.
+QPoint xWindowPosition(qulonglong window);
+
+// Runs the offscreen platform with the screens `layout` (its JSON screens file) describes: writes the
+// file into the sandbox and points QT_QPA_PLATFORM at it. Call before the application object exists;
+// false when the file cannot be written.
+bool useOffscreenScreens(const QByteArray& layout);
 
 }
