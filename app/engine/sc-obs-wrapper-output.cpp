@@ -231,9 +231,10 @@ void OBSWrapper::setupFFmpeg(const QString& path, int width, int height, int fps
     softwareRetryDone = false;
     usingHardwareEncoder = false;
     usingTexturePath = false;
-    disconnectStopSignal();
-    output = nullptr;
-    releaseRecordingEncoders();
+    if (!releaseStoppedOutput()) {
+        SCLogger::instance()->warning(
+            QStringLiteral("[recording] the last output did not close its file within %1 ms").arg(waits.forcedMs));
+    }
     releaseInactiveAbandoned();
     writtenFiles.clear();
 

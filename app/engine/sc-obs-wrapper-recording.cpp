@@ -160,14 +160,8 @@ void OBSWrapper::retryRecordingWithSoftwareEncoder()
         return;
     }
     // Always a fresh raw-frame output: releasing the failed one (texture path or GPU FFmpeg encoder)
-    // lets it close what it already wrote. An output is never released while it still ends its
-    // data capture: its frames may still be on their way to it.
-    disconnectStopSignal();
-    if (!waitForOutputInactive(output, waits.stopMs)) {
-        abandonOutput();
-        output = nullptr;
-        releaseRecordingEncoders();
-    } else if (!releaseOutputWithin(waits.forcedMs)) {
+    // lets it close what it already wrote.
+    if (!releaseStoppedOutput()) {
         SCLogger::instance()->warning(
             QStringLiteral("[encoder] the failed output did not close its file within %1 ms").arg(waits.forcedMs));
     }
@@ -279,6 +273,25 @@ int OBSWrapper::finishOutput(bool force)
         releaseRecordingEncoders();
     }
     return result;
+}
+
+bool OBSWrapper::releaseStoppedOutput()
+{
+    disconnectStopSignal();
+    if (!output) {
+        releaseRecordingEncoders();
+        return true;
+    }
+    // An output that stopped by itself may still be ending its data capture, with a frame on its
+    // way to the writer: destroying it now would free the writer under that frame. One that never
+    // finishes is set aside, never destroyed under its own threads.
+    if (!waitForOutputInactive(output, waits.stopMs)) {
+        abandonOutput();
+        output = nullptr;
+        releaseRecordingEncoders();
+        return true;
+    }
+    return releaseOutputWithin(waits.forcedMs);
 }
 
 bool OBSWrapper::releaseOutputWithin(int timeoutMs)

@@ -242,6 +242,9 @@ private:
     void connectStopSignal();
     // Disconnects it; the handler's own disconnect is queued here so it never runs inside the signal.
     void disconnectStopSignal();
+    // Lets go of an output that is stopped, stopping by itself or was never started; false when
+    // its file was not closed within the forced-stop bound.
+    bool releaseStoppedOutput();
     // Drops the engine's output and encoders; false when the output has not finished closing
     // its file within timeoutMs (it finishes on its own later).
     bool releaseOutputWithin(int timeoutMs);

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void recording_whenGpuEncoderFailsMidway_continuesInNewFileAndKeepsFirst();
     void recording_whenRestartFailsAgain_reportsStoppedWithoutSecondRestart();
     void recording_whenGpuOutputEndsCleanly_reportsStopped();
+    void setup_rightAfterOutputStoppedByItself_releasesItSafely();
     void start_whenX264OutputCannotOpenFile_reportsStoppedWithoutRestart();
     void pause_withoutRecording_returnsMinusOneAndEmitsNothing();
     void stop_withoutRecording_emitsStoppedAndReturnsZero();
@@ -369,6 +370,27 @@ void TestEngineEncoder::recording_whenGpuOutputEndsCleanly_reportsStopped()
     QVERIFY(!engine.isRecordingStart());
     QCOMPARE(recordingWhenStopped.load(), 0);
     QCOMPARE(engine.recordingFiles(), QStringList { path + QStringLiteral(".mp4") });
+}
+
+void TestEngineEncoder::setup_rightAfterOutputStoppedByItself_releasesItSafely()
+{
+    // The output's stop is reported while it still ends its data capture; a new setup at once must
+    // not free its writer under a frame still on its way (this crashed now and then).
+    for (int round = 0; round < 8; ++round) {
+        SCStatusLog statuses(engine);
+        const QString path = newPath(QStringLiteral("stopped-by-itself-%1").arg(round));
+        engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+            QStringLiteral("software"), 0);
+        QCOMPARE(engine.startRecording(), 0);
+        QVERIFY(SCTestEnv::waitFor([&] { return obs_output_active(engine.output); }, kWaitMs));
+        QTest::qWait(200);
+        obs_output_signal_stop(engine.output, OBS_OUTPUT_SUCCESS);
+        QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
+        engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+            QStringLiteral("software"), 0);
+        QVERIFY(engine.output);
+        QVERIFY(!obs_output_active(engine.output));
+    }
 }
 
 void TestEngineEncoder::start_whenX264OutputCannotOpenFile_reportsStoppedWithoutRestart()
