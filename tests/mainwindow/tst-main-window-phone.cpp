@@ -89,6 +89,22 @@ public:
     }
 };
 
+SCPhonePreviewCanvas* previewCanvas(QWidget* preview)
+{
+    for (QWidget* widget : preview->findChildren<QWidget*>()) {
+        if (auto* canvas = dynamic_cast<SCPhonePreviewCanvas*>(widget))
+            return canvas;
+    }
+    return nullptr;
+}
+
+QImage filled(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 bool sameIcon(const QIcon& icon, const QString& file)
 {
     return icon.pixmap(QSize(16, 16)).toImage() == QIcon(kImages + file).pixmap(QSize(16, 16)).toImage();
@@ -423,6 +439,78 @@ private Q_SLOTS:
         QVERIFY(phone->adbCalls().isEmpty());
     }
 
+    // Frames reach the preview only from the capture's recorder, while it records and no stop was asked;
+    // the window is made once, closing only hides it, and status 2 hides it.
+    void preview_gatedReusedAndHidden()
+    {
+        auto window = androidWindow();
+        window->fakeRecorderActive = 1; // waiting for video
+        window->button("phonePreviewBtn")->click();
+        QVERIFY(!window->phonePreviewWindow);
+        Q_EMIT window->androidRecorder->previewFrameReady(filled(QSize(432, 960), Qt::red));
+
+        window->updateRecordingStatus(0);
+        QVERIFY(window->button("phonePreviewBtn")->isEnabled());
+        window->button("phonePreviewBtn")->click();
+        QPointer<SCPhonePreviewWindow> preview = window->phonePreviewWindow;
+        QVERIFY(preview && preview->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        SCPhonePreviewCanvas* canvas = previewCanvas(preview);
+        QVERIFY(canvas && canvas->currentFrame().isNull());
+        Q_EMIT window->airPlayRecorder->previewFrameReady(filled(QSize(960, 432), Qt::blue));
+        QVERIFY(canvas->currentFrame().isNull());
+        Q_EMIT window->androidRecorder->previewFrameReady(filled(QSize(432, 960), Qt::red));
+        QCOMPARE(canvas->currentFrame().size(), QSize(432, 960));
+        Q_EMIT window->airPlayRecorder->previewUnavailable();
+        QCOMPARE(canvas->currentFrame().size(), QSize(432, 960));
+        Q_EMIT window->androidRecorder->previewUnavailable();
+        QVERIFY(canvas->currentFrame().isNull());
+        QCOMPARE(canvas->currentMessage(), QStringLiteral("Preview unavailable"));
+
+        preview->close();
+        QVERIFY(preview && !preview->isVisible());
+        window->button("phonePreviewBtn")->click();
+        QCOMPARE(window->phonePreviewWindow.data(), preview.data());
+        QVERIFY(preview->isVisible());
+        QCOMPARE(canvas->currentMessage(), QStringLiteral("Waiting for preview…"));
+
+        // The preview's stop button: nothing without an active recorder, else the stop sequence.
+        window->fakeRecorderActive = 0;
+        Q_EMIT preview->stopRequested();
+        QVERIFY(!window->phoneStopRequested && preview->isVisible());
+        window->fakeRecorderActive = 1;
+        Q_EMIT preview->stopRequested();
+        QVERIFY(window->phoneStopRequested);
+        QVERIFY(!preview->isVisible());
+        QVERIFY(!window->button("phonePreviewBtn")->isEnabled());
+        Q_EMIT window->androidRecorder->previewFrameReady(filled(QSize(432, 960), Qt::red));
+        QVERIFY(canvas->currentFrame().isNull());
+        window->showPhonePreview();
+        QVERIFY(!preview->isVisible());
+
+        window->fakeRecorderActive = 0;
+        window->updateRecordingStatus(2);
+        QVERIFY(!window->phoneStopRequested && !preview->isVisible());
+        QVERIFY(window->child("androidRecordingDurationWidget")->isHidden());
+    }
+
+    // The window goes while the Android recorder records: the recorder ends its processes, the
+    // preview goes with the window, and nothing calls back into it.
+    void android_windowDestroyedWhileRecording()
+    {
+        phone->set(QStringLiteral("sdk"), "30\n");
+        phone->set(QStringLiteral("scrcpy-mode"), "line");
+        auto window = androidWindow();
+        window->button("phoneStartBtn")->click();
+        QVERIFY(SCTestEnv::waitFor([&] { return window->isRecording; }, kRunWaitMs));
+        QPointer<SCPhonePreviewWindow> preview = window->phonePreviewWindow;
+        QVERIFY(preview);
+        window.reset();
+        QVERIFY(!preview);
+        QCoreApplication::processEvents();
+        QVERIFY(messages.isEmpty());
+    }
+
     // A start the recorder refuses: one warning with its reason, no status, the page still ready.
     void refusedStart_oneWarningNoStatus_data()
     {
@@ -509,11 +597,7 @@ private Q_SLOTS:
         QVERIFY(window->child("androidRecordingDurationWidget")->isVisible());
         QPointer<SCPhonePreviewWindow> preview = window->phonePreviewWindow;
         QVERIFY(preview && preview->isVisible());
-        SCPhonePreviewCanvas* canvas = nullptr;
-        for (QWidget* widget : preview->findChildren<QWidget*>()) {
-            if (auto* found = dynamic_cast<SCPhonePreviewCanvas*>(widget))
-                canvas = found;
-        }
+        SCPhonePreviewCanvas* canvas = previewCanvas(preview);
         QVERIFY(canvas);
         QVERIFY(SCTestEnv::waitFor([&] { return !canvas->currentFrame().isNull(); }, kRunWaitMs));
         QCOMPARE(canvas->currentFrame().size(), QSize(432, 960));
