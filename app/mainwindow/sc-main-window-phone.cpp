@@ -58,18 +58,16 @@ void SCMainWindow::setupAndroidUi()
 
     SCAndroidRecorder* android = androidRecorder.get();
     SCAirPlayRecorder* airPlay = airPlayRecorder.get();
-    connect(android, &SCAndroidRecorder::started, this, &SCMainWindow::onPhoneRecordingStarted);
-    connect(android, &SCAndroidRecorder::completed, this, [this](const QString& path) {
+    const auto completed = [this](const QString& path) {
         updateRecordingStatus(2);
         showCompletedRecording(path, QStringLiteral("video"));
-    });
+    };
+    connect(android, &SCAndroidRecorder::started, this, &SCMainWindow::onPhoneRecordingStarted);
+    connect(android, &SCAndroidRecorder::completed, this, completed);
     connect(android, &SCAndroidRecorder::error, this,
         [this](const QString& message) { onPhoneRecordingFailed(tr("Android Recording"), message); });
     connect(airPlay, &SCAirPlayRecorder::started, this, &SCMainWindow::onPhoneRecordingStarted);
-    connect(airPlay, &SCAirPlayRecorder::completed, this, [this](const QString& path) {
-        updateRecordingStatus(2);
-        showCompletedRecording(path, QStringLiteral("video"));
-    });
+    connect(airPlay, &SCAirPlayRecorder::completed, this, completed);
     connect(airPlay, &SCAirPlayRecorder::cancelled, this, [this] { updateRecordingStatus(2); });
     connect(airPlay, &SCAirPlayRecorder::error, this,
         [this](const QString& message) { onPhoneRecordingFailed(tr("iPhone Recording"), message); });
