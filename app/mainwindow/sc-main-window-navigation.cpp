@@ -65,10 +65,10 @@ void SCMainWindow::onSidebarTabClicked()
 
     if (target == ui->phoneTab) {
         if (phoneChosen && !busy) {
-            if (phoneKind == 1)
-                androidCaptureEnabled = true;
+            if (phoneKind == SCPhoneConnectionDialog::Android)
+                setAndroidCaptureEnabled(true);
             else
-                airPlayCaptureEnabled = true;
+                setAirPlayCaptureEnabled(true);
         }
         ui->mainFunctionPages->setCurrentWidget(phoneChosen ? ui->phoneCapturePage : ui->phonePage);
         updateOutputSummary();

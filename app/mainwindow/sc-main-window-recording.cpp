@@ -14,6 +14,8 @@
 #include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-fullscreen-toolbar.h"
 #include "overlays/sc-recorder-region-window.h"
+#include "phones/sc-airplay-recorder.h"
+#include "phones/sc-android-recorder.h"
 #include "platform/macos-permission-handler.h"
 #include "windows/sc-review-app-permissions-window.h"
 #include "widgets/sc-message-window.h"
@@ -291,7 +293,22 @@ void SCMainWindow::startRecording(bool)
     // A quit during the countdown or the settling pause starts nothing.
     if (quitting)
         return;
-    // Phone recordings belong to the phone unit, which drives them through its own recorders.
+    // Phone recordings: the phone unit's recorders, which report through the status codes.
+    if (androidCaptureEnabled) {
+        if (androidRecorder->isActive())
+            stopRecording();
+        else
+            startAndroidRecording();
+        return;
+    }
+    if (airPlayCaptureEnabled) {
+        if (airPlayRecorder->isActive())
+            stopRecording();
+        else
+            startAirPlayRecording();
+        return;
+    }
+    // A phone capture switched off meanwhile starts no screen recording unasked.
     if (phoneCapture)
         return;
 
@@ -520,9 +537,28 @@ void SCMainWindow::updateRecordingStatus(int status)
 void SCMainWindow::stopRecording()
 {
     if (isExternalRecorderActive()) {
-        // The phone unit stops its own recorders; it reports their end through the status codes.
         phoneStopRequested = true;
         hidePhonePreview();
+        ui->phonePreviewBtn->setEnabled(false);
+    }
+    // The phone recorders report their end through the phone unit's status codes.
+    if (airPlayRecorder->isActive()) {
+        clearScheduledRange();
+        const bool wasRecording = airPlayRecorder->isRecording();
+        airPlayRecorder->stop();
+        if (airPlayRecorder->isActive()) {
+            ui->phoneRecordingStatusLabel->setText(wasRecording ? tr("Finishing iPhone recording") : tr("Stopping AirPlay receiver"));
+            ui->phoneStartBtn->setEnabled(false);
+        }
+        return;
+    }
+    if (androidRecorder->isActive()) {
+        clearScheduledRange();
+        androidRecorder->stop();
+        if (androidRecorder->isActive()) {
+            ui->phoneRecordingStatusLabel->setText(tr("Finishing Android recording"));
+            ui->phoneStartBtn->setEnabled(false);
+        }
         return;
     }
     if (!obsWrapper || !obsWrapper->isRecordingStart())

@@ -45,7 +45,8 @@ private:
     SCEndpoints endpoints;
 };
 
-// What `main` hands the main window: its engine, its secondary windows and its network addresses.
+// What `main` hands the main window: its engine, its secondary windows, its network addresses and
+// the phone tools folder.
 // Tests hand a fake engine and a loopback server's addresses.
 struct SCMainWindowServices {
     // Called once, during construction; must not return null.
@@ -53,6 +54,9 @@ struct SCMainWindowServices {
     // Null: the program's own, with `endpoints`.
     std::shared_ptr<SCSecondaryWindows> secondaryWindows;
     SCEndpoints endpoints;
+    // Where the phone recorders look for adb, scrcpy, the AirPlay receiver, ffmpeg and ffprobe;
+    // empty: the program's own lookup. Tests hand a folder of fakes.
+    QString phoneToolsFolder;
 
     // The real engine, the program's secondary windows and the build's addresses.
     static SCMainWindowServices defaults();

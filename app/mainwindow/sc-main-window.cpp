@@ -12,6 +12,9 @@
 #include "overlays/sc-quick-record-bar.h"
 #include "overlays/sc-screenshot-region-window.h"
 #include "overlays/sc-window-highlighter.h"
+#include "phones/sc-airplay-recorder.h"
+#include "phones/sc-android-recorder.h"
+#include "phones/sc-phone-preview-window.h"
 #include "platform/qwk-widget-window-agent.h"
 #include "widgets/sc-helpers.h"
 #include "widgets/sc-message-window.h"
@@ -53,6 +56,8 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
     , ui(new Ui_SCMainWindow)
     , services(completed(std::move(servicesIn)))
     , obsWrapper(services.engineFactory())
+    , androidRecorder(std::make_unique<SCAndroidRecorder>(nullptr, services.phoneToolsFolder))
+    , airPlayRecorder(std::make_unique<SCAirPlayRecorder>(nullptr, services.phoneToolsFolder))
     , screenshotSaver(std::make_unique<SCScreenshot>(this))
     , fileManager(services.secondaryWindows->createFileList())
     , recordTargetScreen(QGuiApplication::primaryScreen())
@@ -127,7 +132,7 @@ SCMainWindow::~SCMainWindow()
 
     // Nothing that goes down with the window may call back into it half destroyed: the review window's
     // destruction handler reads the form's switches, which are gone before the base class deletes it.
-    for (QObject* sender : { androidRecorder.get(), airPlayRecorder.get(),
+    for (QObject* sender : { static_cast<QObject*>(androidRecorder.get()), static_cast<QObject*>(airPlayRecorder.get()),
              static_cast<QObject*>(phonePreviewWindow.data()), static_cast<QObject*>(reviewPermissionsWindow) }) {
         if (sender)
             QObject::disconnect(sender, nullptr, this, nullptr);

@@ -5,6 +5,7 @@
 #include "mainwindow/sc-main-window-services.h"
 // Recording control: the region pick's selector is owned by the window.
 #include "overlays/area-selector.h"
+#include "phones/sc-phone-connection-dialog.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -45,6 +46,9 @@ class SCFileManager;
 class SCFullscreenToolbar;
 class SCQuickRecordBar;
 class SCRecorderRegionWindow;
+class SCAirPlayRecorder;
+class SCAndroidRecorder;
+class SCPhonePreviewWindow;
 class SCScreenshotRegionWindow;
 class WindowHighlighter;
 
@@ -149,13 +153,30 @@ protected:
     void setupVirtualDisplayUi();
     void centerChildWindow(QWidget* child);
 
-    // ---- Filled by the units that own them; stand-ins until then. ----
+    // ---- Phone unit (sc-main-window-phone.cpp). ----
+    // The time badge, the recorders' and the phone pages' connections; once, by the constructor.
     void setupAndroidUi();
-    void hidePhonePreview();
+    // True while a phone recorder waits for its phone or records it.
     virtual bool isExternalRecorderActive() const;
     bool isPhoneCaptureEnabled() const;
+    // Refused (nothing changes) while anything records or counts down; true for Android also needs a serial.
+    void setAndroidCaptureEnabled(bool enabled);
+    void setAirPlayCaptureEnabled(bool enabled);
+    void showPhoneCapturePage();
+    // Refreshes the capture page from the phone kind, the recorders and the recording state.
     void updatePhoneCaptureHint();
+    void showPhoneConnectionDialog(SCPhoneConnectionDialog::PhoneType type);
+    // Called by the start sequence after the countdown; a refused start shows one warning.
+    void startAndroidRecording();
+    void startAirPlayRecording();
+    void showPhonePreview();
+    void hidePhonePreview();
     void retranslatePhonePreview();
+    // A phone recorder's signals: video arrived, the run failed (`title` names the phone kind).
+    void onPhoneRecordingStarted();
+    void onPhoneRecordingFailed(const QString& title, const QString& message);
+    // Brings the window back and shows `text` in a warning titled `title`.
+    void warnPhoneRecording(const QString& title, const QString& text);
     void setupRecordTargetsMenu();
     void updateScreenPreview();
     void centerCaptureRatioEditor();
@@ -277,9 +298,9 @@ protected:
     std::shared_ptr<SCTranslator> translator;
     SCMainWindowServices services;
     std::unique_ptr<OBSWrapper> obsWrapper;
-    // The phone unit's recorders are not built yet: empty. The window picker is made at its first pick.
-    std::unique_ptr<QObject> androidRecorder;
-    std::unique_ptr<QObject> airPlayRecorder;
+    std::unique_ptr<SCAndroidRecorder> androidRecorder;
+    std::unique_ptr<SCAirPlayRecorder> airPlayRecorder;
+    // Made at its first pick.
     std::unique_ptr<WindowHighlighter> windowHighlighter;
     QWidget* cameraWindow = nullptr;
     QPoint regionStart { -1, -1 };
@@ -324,8 +345,8 @@ protected:
     int captureRatioItemCount = 0;
     bool phoneChosen = false;
     int phoneKind = 0;
-    QPointer<QWidget> phoneConnectionDialog;
-    QPointer<QWidget> phonePreviewWindow;
+    QPointer<SCPhoneConnectionDialog> phoneConnectionDialog;
+    QPointer<SCPhonePreviewWindow> phonePreviewWindow;
     bool phoneStopRequested = false;
     QString androidSerial;
     QString androidDeviceName;

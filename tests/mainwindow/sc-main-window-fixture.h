@@ -175,7 +175,12 @@ public:
     bool isExternalRecorderActive() const override { return phoneRecording; }
 
     using SCMainWindow::airPlayCaptureEnabled;
+    using SCMainWindow::androidDeviceName;
+    using SCMainWindow::androidSerial;
     using SCMainWindow::appMenuBar;
+    using SCMainWindow::setAirPlayCaptureEnabled;
+    using SCMainWindow::setAndroidCaptureEnabled;
+    using SCMainWindow::updatePhoneCaptureHint;
     using SCMainWindow::cameraWantedAfterPermission;
     using SCMainWindow::cardAreaSelector;
     using SCMainWindow::initReviewPermissionsWindow;
@@ -194,6 +199,7 @@ public:
     using SCMainWindow::quickRecordBar;
     using SCMainWindow::quickRecordBarDismissed;
     using SCMainWindow::quickRecordBarRequested;
+    using SCMainWindow::recordingElapsed;
     using SCMainWindow::recordingMode;
     using SCMainWindow::recordTargetScreen;
     using SCMainWindow::screenshotRegionWindow;

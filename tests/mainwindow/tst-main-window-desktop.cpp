@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTime>
 
 namespace {
 
@@ -122,17 +123,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("tab");
-        QTest::newRow("recording") << "recordingPage" << "recordingTab";
-        QTest::newRow("screenshot") << "screenshotPage" << "screenshotTab";
-        QTest::newRow("files") << "filesPage" << "fileTab";
-        QTest::newRow("phone-choice") << "phonePage" << "phoneTab";
-        QTest::newRow("phone-capture") << "phoneCapturePage" << "phoneTab";
+        // The phone capture page: "android" or "iphone", then "ready", "waiting" or "recording".
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("recording") << "recordingPage" << "recordingTab" << "";
+        QTest::newRow("screenshot") << "screenshotPage" << "screenshotTab" << "";
+        QTest::newRow("files") << "filesPage" << "fileTab" << "";
+        QTest::newRow("phone-choice") << "phonePage" << "phoneTab" << "";
+        QTest::newRow("phone-capture") << "phoneCapturePage" << "phoneTab" << "android ready";
+        QTest::newRow("phone-capture-iphone-waiting") << "phoneCapturePage" << "phoneTab" << "iphone waiting";
+        QTest::newRow("phone-capture-android-recording") << "phoneCapturePage" << "phoneTab" << "android recording";
     }
 
     void pages()
     {
         QFETCH(QString, page);
         QFETCH(QString, tab);
+        QFETCH(QString, phone);
         FakePermissionHandler permissions;
         SCFakeEngine::Log log;
         SCTestMainWindow window(fakeServices(log));
@@ -142,6 +148,21 @@ private Q_SLOTS:
         auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("mainFunctionPages"));
         pages->setCurrentWidget(window.findChild<QWidget*>(page));
         window.findChild<QAbstractButton*>(tab)->setChecked(true);
+        if (phone.startsWith(QStringLiteral("android"))) {
+            window.androidSerial = QStringLiteral("ZX1G12345");
+            window.androidDeviceName = QStringLiteral("Test Phone X1");
+            window.setAndroidCaptureEnabled(true);
+        } else if (!phone.isEmpty()) {
+            window.setAirPlayCaptureEnabled(true);
+        }
+        window.phoneRecording = phone.endsWith(QStringLiteral("waiting")) || phone.endsWith(QStringLiteral("recording"));
+        if (phone.endsWith(QStringLiteral("recording"))) {
+            window.recordingElapsed = QTime(0, 12, 34);
+            window.updateRecordingStatus(0);
+        }
+        window.updatePhoneCaptureHint();
+        const QString name = phone.isEmpty() || phone == QStringLiteral("android ready")
+            ? page : page + QStringLiteral("-") + QString(phone).replace(u' ', u'-');
         // The full-screen mode's toolbar sits at the top of the screen, over the window at scale 2.
         if (window.fullscreenToolbar)
             window.fullscreenToolbar->hideToolbar();
@@ -153,7 +174,7 @@ private Q_SLOTS:
             const int s = toolkitScale();
             return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(4 * s, 390 * s) == QColor("#16171B");
         }, 5000);
-        QVERIFY(image.save(screenshotPath(page)));
+        QVERIFY(image.save(screenshotPath(name)));
         verifyChrome(image);
     }
 };
