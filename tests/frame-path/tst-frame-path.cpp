@@ -73,6 +73,8 @@ private Q_SLOTS:
     void renderer_softwareRasterisersAreRecognised();
     void settings_parseColour_data();
     void settings_parseColour();
+    void settings_parseWindow_data();
+    void settings_parseWindow();
     void overlay_highlightAndRingFollowTheirGeometry();
     void overlay_pressOfButtonWithRingsOff_drawsNothing();
 };
@@ -160,6 +162,24 @@ void TestFramePath::settings_parseColour()
     QFETCH(QString, text);
     QFETCH(QColor, color);
     QCOMPARE(SCFrameSettings::parseColor(text.toUtf8().constData()).rgba(), color.rgba());
+}
+
+void TestFramePath::settings_parseWindow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<uint>("window");
+    QTest::newRow("id, name and class") << QByteArray("4194311\r\nTarget - Editor\r\nedit") << 4194311u;
+    QTest::newRow("id alone") << QByteArray("42") << 42u;
+    QTest::newRow("not a number") << QByteArray("0x2a\r\nname\r\nclass") << 0u;
+    QTest::newRow("too large") << QByteArray("99999999999\r\nname\r\nclass") << 0u;
+    QTest::newRow("empty") << QByteArray() << 0u;
+}
+
+void TestFramePath::settings_parseWindow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, window);
+    QCOMPARE(SCFrameSettings::parseWindow(text.constData()), window);
 }
 
 void TestFramePath::overlay_highlightAndRingFollowTheirGeometry()
