@@ -76,6 +76,13 @@ QImage frameAt(const QString& file, double seconds)
         .copy();
 }
 
+// The window capture's setting for a window: its id, name and class.
+QByteArray targetOf(QWidget& window)
+{
+    return QByteArray::number(qulonglong(window.winId())) + "\r\n" + window.windowTitle().toUtf8()
+        + "\r\ntest-engine-window";
+}
+
 QString describe(const QImage& frame, const QList<QPoint>& points)
 {
     QStringList colours;
@@ -96,10 +103,12 @@ private Q_SLOTS:
     void updateRecordItem_anotherScreenWithCropFilterThere_recordsThatScreen();
     void record_window_followsItsMovesAndSize_thenGoesBlackWhenItGoes();
     void record_croppedWindow_hasCropSize_andCursorHighlightAtThePointer();
+    void record_windowThatDoesNotExist_recordsBlackFrames();
 
 private:
-    // Points the engine's window capture (made by the test) at `window`, sizes the video and starts a recording.
-    bool startWindowRecording(QWidget& window, const QSize& video, const QString& name);
+    // Points the engine's window capture (made by the test) at `target` (the setting's text), sizes
+    // the video and starts a recording.
+    bool startWindowRecording(const QByteArray& target, const QSize& video, const QString& name);
     bool stopAndKeep(QString* file);
     // True when the capture source draws the window: libobs's own window capture needs an EGL image
     // of the window's pixmap, which Mesa cannot make on a server without DRI (Xvfb).
@@ -135,11 +144,9 @@ bool TestEngineWindow::pictureRecorded() const
     return onSoftwareFramePath() || obs_source_get_base_width(engine.captureSource) > 0;
 }
 
-bool TestEngineWindow::startWindowRecording(QWidget& window, const QSize& video, const QString& name)
+bool TestEngineWindow::startWindowRecording(const QByteArray& target, const QSize& video, const QString& name)
 {
     OBSDataAutoRelease settings = obs_source_get_settings(engine.captureSource);
-    const QByteArray target = QByteArray::number(qulonglong(window.winId())) + "\r\n"
-        + window.windowTitle().toUtf8() + "\r\ntest-engine-window";
     obs_data_set_string(settings, SCObsSourceIds::kWindowSetting, target.constData());
     obs_source_update(engine.captureSource, settings);
     if (engine.resetVideo(video.width(), video.height(), video.width(), video.height(), 30) != 0)
@@ -194,7 +201,8 @@ void TestEngineWindow::updateRecordItem_anotherScreenWithCropFilterThere_records
 void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItGoes()
 {
     // Phases of 1.2 s: as shown (its right quarter covered by another window), moved, made smaller,
-    // gone. The video keeps the window's first size; a smaller window is stretched to it.
+    // hidden, shown again, gone. The video keeps the window's first size; a smaller window is
+    // stretched to it; while hidden or gone the picture is black.
     auto window = std::make_unique<TwoToneWindow>();
     window->setGeometry(300, 200, 640, 360);
     window->show();
@@ -205,11 +213,15 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
 
     QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
     SCStatusLog statuses(engine);
-    QVERIFY(startWindowRecording(*window, QSize(640, 360), QStringLiteral("window")));
+    QVERIFY(startWindowRecording(targetOf(*window), QSize(640, 360), QStringLiteral("window")));
     QTest::qWait(1200);
     window->move(700, 500);
     QTest::qWait(1200);
     window->resize(320, 180);
+    QTest::qWait(1200);
+    window->hide();
+    QTest::qWait(1200);
+    window->show();
     QTest::qWait(1200);
     window.reset();
     QTest::qWait(1200);
@@ -224,20 +236,18 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
         QSize(640, 360));
     const double seconds = duration(probe(file));
-    QVERIFY2(qAbs(seconds - 4.8) <= 0.6, qPrintable(QString::number(seconds)));
+    QVERIFY2(qAbs(seconds - 7.2) <= 0.8, qPrintable(QString::number(seconds)));
     if (!pictureRecorded())
         QSKIP("libobs's window capture draws nothing here (no EGL image of a window's pixmap without DRI)");
 
     const QList<QPoint> points { QPoint(160, 180), QPoint(560, 180) };
-    for (const double at : { 0.6, 1.8, 3.0 }) {
+    for (const double at : { 0.6, 1.8, 3.0, 4.2, 5.4, 6.6 }) {
         const QImage frame = frameAt(file, at);
-        QVERIFY2(!frame.isNull() && near(frame.pixelColor(points[0]), kLeftColour)
-                && near(frame.pixelColor(points[1]), kRightColour),
+        const bool shown = at < 3.6 || (at > 4.8 && at < 6.0);
+        QVERIFY2(!frame.isNull() && near(frame.pixelColor(points[0]), shown ? kLeftColour : QColor(Qt::black))
+                && near(frame.pixelColor(points[1]), shown ? kRightColour : QColor(Qt::black)),
             qPrintable(QStringLiteral("at %1 s: %2").arg(at).arg(describe(frame, points))));
     }
-    const QImage gone = frameAt(file, 4.4);
-    QVERIFY2(!gone.isNull() && near(gone.pixelColor(points[0]), Qt::black) && near(gone.pixelColor(points[1]), Qt::black),
-        qPrintable(describe(gone, points)));
 }
 
 void TestEngineWindow::record_croppedWindow_hasCropSize_andCursorHighlightAtThePointer()
@@ -266,7 +276,7 @@ void TestEngineWindow::record_croppedWindow_hasCropSize_andCursorHighlightAtTheP
     engine.enableMouseEffect(true, effect);
     engine.captureMouseCursor(true);
 
-    QVERIFY(startWindowRecording(window, QSize(320, 360), QStringLiteral("cropped")));
+    QVERIFY(startWindowRecording(targetOf(window), QSize(320, 360), QStringLiteral("cropped")));
     QTest::qWait(1200);
     QString file;
     QVERIFY(stopAndKeep(&file));
@@ -290,6 +300,21 @@ void TestEngineWindow::record_croppedWindow_hasCropSize_andCursorHighlightAtTheP
         int(kRightColour.green() * 0.7 + circle.green() * 0.3), int(kRightColour.blue() * 0.7 + circle.blue() * 0.3));
     QVERIFY2(near(frame.pixelColor(inCircle), blended),
         qPrintable(describe(frame, { inCircle }) + QStringLiteral(" / ") + blended.name()));
+}
+
+void TestEngineWindow::record_windowThatDoesNotExist_recordsBlackFrames()
+{
+    // A window id that names no window: the recording runs and stops as usual, in black.
+    QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
+    SCStatusLog statuses(engine);
+    QVERIFY(startWindowRecording("536870911\r\nGone\r\ngone", QSize(640, 360), QStringLiteral("no-window")));
+    QTest::qWait(1200);
+    QString file;
+    QVERIFY(stopAndKeep(&file));
+    QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
+    const QImage frame = frameAt(file, 0.6);
+    QVERIFY(!frame.isNull());
+    QVERIFY2(near(frame.pixelColor(320, 180), Qt::black), qPrintable(describe(frame, { QPoint(320, 180) })));
 }
 
 QTEST_MAIN(TestEngineWindow)
