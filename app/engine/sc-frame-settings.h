@@ -8,11 +8,11 @@
 struct obs_source;
 
 // What the software frame path draws, as the capture source's settings say it: the screen or the
-// window, the crop, the cursor and the cursor effects (highlight circle and click rings, colours with their
-// alpha).
+// window, the crop, the cursor and the cursor effects (highlight circle and click rings, colours
+// with their alpha).
 struct SCFrameSettings {
     int screen = 0;
-    // A window capture records the X window `window` (0 when its setting names none) instead of a screen.
+    // A window capture records the X window `window` (0 when its setting names none), not a screen.
     bool windowCapture = false;
     uint32_t window = 0;
     // Physical pixels cut off each side of the screen or window.
@@ -33,6 +33,6 @@ struct SCFrameSettings {
     static SCFrameSettings fromSource(obs_source* source);
     // "r, g, b, a" as fractions; anything else is transparent.
     static QColor parseColor(const char* text);
-    // The window id that begins the window capture's setting ("id\r\nname\r\nclass"); 0 for anything else.
+    // The window id that begins the window capture's setting ("id\r\nname\r\nclass"); else 0.
     static uint32_t parseWindow(const char* text);
 };

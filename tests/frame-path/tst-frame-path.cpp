@@ -69,6 +69,7 @@ private Q_SLOTS:
     void conversion_matchesBt709LimitedRange_data();
     void conversion_matchesBt709LimitedRange();
     void conversion_oddSize_takesChromaOfLastColumnAndRow();
+    void black_oddSize_fillsBothPlanesWithinTheirStrides();
     void renderer_softwareRasterisersAreRecognised_data();
     void renderer_softwareRasterisersAreRecognised();
     void settings_parseColour_data();
@@ -126,6 +127,24 @@ void TestFramePath::conversion_oddSize_takesChromaOfLastColumnAndRow()
     QVERIFY(qAbs(chroma[4] - reference(Qt::blue).u) <= 1 && qAbs(chroma[5] - reference(Qt::blue).v) <= 1);
     QCOMPARE(int(chroma[0]), 128);
     QCOMPARE(int(chroma[1]), 128);
+}
+
+void TestFramePath::black_oddSize_fillsBothPlanesWithinTheirStrides()
+{
+    // 5 x 3 pixels in planes of 8-byte lines: 5 luma bytes a line, 3 chroma pairs on 2 lines; the
+    // bytes past them keep what they held.
+    constexpr int kWidth = 5, kHeight = 3, kStride = 8;
+    std::vector<uint8_t> luma(kStride * kHeight, 0xee);
+    std::vector<uint8_t> chroma(kStride * 2, 0xee);
+    SCNv12Conversion::black(luma.data(), kStride, chroma.data(), kStride, kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int x = 0; x < kStride; ++x)
+            QCOMPARE(int(luma[size_t(row * kStride + x)]), x < kWidth ? 16 : 0xee);
+    }
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < kStride; ++x)
+            QCOMPARE(int(chroma[size_t(row * kStride + x)]), x < 6 ? 128 : 0xee);
+    }
 }
 
 void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
