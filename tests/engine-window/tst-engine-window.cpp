@@ -3,12 +3,14 @@
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace SCEngineFixture;
@@ -214,17 +216,24 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
     QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
     SCStatusLog statuses(engine);
     QVERIFY(startWindowRecording(targetOf(*window), QSize(640, 360), QStringLiteral("window")));
-    QTest::qWait(1200);
-    window->move(700, 500);
-    QTest::qWait(1200);
-    window->resize(320, 180);
-    QTest::qWait(1200);
-    window->hide();
-    QTest::qWait(1200);
-    window->show();
-    QTest::qWait(1200);
-    window.reset();
-    QTest::qWait(1200);
+    // Each phase's middle on the recording's clock, and whether the window is shown then.
+    QElapsedTimer clock;
+    clock.start();
+    QList<QPair<double, bool>> middles;
+    const std::function<void()> steps[] = {
+        [&] { window->move(700, 500); },
+        [&] { window->resize(320, 180); },
+        [&] { window->hide(); },
+        [&] { window->show(); },
+        [&] { window.reset(); },
+        [] {},
+    };
+    for (const auto& step : steps) {
+        const double begin = clock.elapsed() / 1000.0;
+        QTest::qWait(1200);
+        middles.append({ (begin + clock.elapsed() / 1000.0) / 2, window && window->isVisible() });
+        step();
+    }
     // The recording goes on without its window, as on libobs's canvas: no status until the stop.
     QVERIFY(engine.isRecordingStart());
     QCOMPARE(statuses.codes(), QList<int> { 0 });
@@ -241,9 +250,8 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
         QSKIP("libobs's window capture draws nothing here (no EGL image of a window's pixmap without DRI)");
 
     const QList<QPoint> points { QPoint(160, 180), QPoint(560, 180) };
-    for (const double at : { 0.6, 1.8, 3.0, 4.2, 5.4, 6.6 }) {
+    for (const auto& [at, shown] : std::as_const(middles)) {
         const QImage frame = frameAt(file, at);
-        const bool shown = at < 3.6 || (at > 4.8 && at < 6.0);
         QVERIFY2(!frame.isNull() && near(frame.pixelColor(points[0]), shown ? kLeftColour : QColor(Qt::black))
                 && near(frame.pixelColor(points[1]), shown ? kRightColour : QColor(Qt::black)),
             qPrintable(QStringLiteral("at %1 s: %2").arg(at).arg(describe(frame, points))));
