@@ -37,6 +37,14 @@ QColor SCFrameSettings::parseColor(const char* text)
     return ok ? color : QColor(0, 0, 0, 0);
 }
 
+uint32_t SCFrameSettings::parseWindow(const char* text)
+{
+    const QByteArray id = QByteArray(text ? text : "").split('\r').value(0);
+    bool ok = false;
+    const uint window = id.toUInt(&ok, 10);
+    return ok ? window : 0;
+}
+
 SCFrameSettings SCFrameSettings::fromSource(obs_source* source)
 {
     SCFrameSettings result;
@@ -44,7 +52,10 @@ SCFrameSettings SCFrameSettings::fromSource(obs_source* source)
         return result;
     OBSDataAutoRelease settings = obs_source_get_settings(source);
     result.screen = int(obs_data_get_int(settings, SCObsSourceIds::kScreenSetting));
-    // The screen capture draws the cursor unless told not to.
+    result.windowCapture = qstrcmp(obs_source_get_id(source), SCObsSourceIds::kWindowCapture) == 0;
+    if (result.windowCapture)
+        result.window = parseWindow(obs_data_get_string(settings, SCObsSourceIds::kWindowSetting));
+    // The screen and window captures draw the cursor unless told not to.
     result.showCursor = !obs_data_has_user_value(settings, "show_cursor") || obs_data_get_bool(settings, "show_cursor");
     const bool animate = obs_data_get_bool(settings, "show_click_animation");
     result.highlight = obs_data_get_bool(settings, "show_fixed_circle");

@@ -1,6 +1,7 @@
 #include "engine/sc-nv12-conversion.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace SCNv12Conversion {
 
@@ -23,6 +24,8 @@ constexpr int kLumaOffset = (16 << kShift) + (1 << (kShift - 1));
 constexpr int kChromaShift = kShift + 2;
 constexpr int kChromaOffset = (128 << kChromaShift) + (1 << (kChromaShift - 1));
 constexpr int kBytesPerPixel = 4;
+constexpr uint8_t kBlackLuma = 16;
+constexpr uint8_t kNeutralChroma = 128;
 
 void lumaRow(const uint8_t* pixels, uint8_t* luma, int width)
 {
@@ -70,6 +73,16 @@ void fromBgrx(const uint8_t* bgrx, int stride, uint8_t* luma, int lumaStride, ui
             lumaRow(bottom, luma + std::ptrdiff_t(row + 1) * lumaStride, width);
         chromaRow(top, bottom, chroma + std::ptrdiff_t(row / 2) * chromaStride, width);
     }
+}
+
+void black(uint8_t* luma, int lumaStride, uint8_t* chroma, int chromaStride, int width, int height)
+{
+    for (int row = 0; row < height; ++row)
+        std::memset(luma + std::ptrdiff_t(row) * lumaStride, kBlackLuma, size_t(width));
+    // Each chroma row holds a pair of bytes for every two pixels of two rows.
+    const size_t chromaBytes = size_t((width + 1) / 2) * 2;
+    for (int row = 0; row < (height + 1) / 2; ++row)
+        std::memset(chroma + std::ptrdiff_t(row) * chromaStride, kNeutralChroma, chromaBytes);
 }
 
 }

@@ -10,4 +10,7 @@ namespace SCNv12Conversion {
 void fromBgrx(const uint8_t* bgrx, int stride, uint8_t* luma, int lumaStride, uint8_t* chroma, int chromaStride,
     int width, int height);
 
+// A black picture (luma 16, chroma 128) of that size.
+void black(uint8_t* luma, int lumaStride, uint8_t* chroma, int chromaStride, int width, int height);
+
 }

@@ -159,17 +159,16 @@ bool OBSWrapper::updateRecordItem(const char* targetName, RECORD_TYPE type, bool
     const bool cropping = left > 0 || right > 0 || top > 0 || bottom > 0;
     const char* filterName = obs_source_get_display_name(kCropFilterId);
     OBSSourceAutoRelease filter = obs_source_get_filter_by_name(captureSource, filterName);
+    if (!filter) {
+        filter = obs_source_create(kCropFilterId, filterName, nullptr, nullptr);
+        if (filter)
+            obs_source_filter_add(captureSource, filter);
+    }
     if (filter) {
         obs_source_update(filter, crop);
         obs_source_set_enabled(filter, cropping);
-        return true;
     }
-    OBSSourceAutoRelease created = obs_source_create(kCropFilterId, filterName, nullptr, nullptr);
-    if (created) {
-        obs_source_filter_add(captureSource, created);
-        obs_source_update(created, crop);
-        obs_source_set_enabled(created, cropping);
-    }
+    // A changed screen or window applies at once, also when the crop filter was there already.
     obs_source_update(captureSource, sourceSettings);
     return true;
 }

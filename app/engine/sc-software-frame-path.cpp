@@ -87,14 +87,19 @@ void SCSoftwareFramePath::sourceUpdated(void* data, calldata_t*)
 
 bool SCSoftwareFramePath::prepare(obs_source_t* captureSource)
 {
-    const char* id = captureSource ? obs_source_get_id(captureSource) : nullptr;
-    if (!id || qstrcmp(id, SCObsSourceIds::kWindowCapture) == 0)
+    if (!captureSource)
         return false;
     if (!m_grabber) {
         auto grabber = std::make_unique<X11FrameGrabber>();
         if (!grabber->open())
             return false;
         m_grabber = std::move(grabber);
+    }
+    if (qstrcmp(obs_source_get_id(captureSource), SCObsSourceIds::kWindowCapture) == 0
+        && !m_grabber->canFollowWindows()) {
+        SCLogger::instance()->warning(
+            QStringLiteral("[frames] no Composite extension for a window's picture: the window is recorded through libobs"));
+        return false;
     }
     if (m_source != captureSource) {
         m_updateSignal.Disconnect();
@@ -192,7 +197,8 @@ void SCSoftwareFramePath::run()
     SCCursorOverlay overlay;
     SCFrameSettings settings;
     quint64 generation = 0;
-    QRect rect;
+    QRect screenRect;
+    bool windowMissing = false;
     std::vector<uint8_t> scaled;
     bool active = false;
     uint64_t start = 0;
@@ -202,19 +208,28 @@ void SCSoftwareFramePath::run()
         video_t* video = m_video;
         if (!video || !video_output_active(video)) {
             lock.unlock();
+            if (active) {
+                // Between recordings no window is followed; the next one reads the settings again.
+                m_grabber->followWindow(0);
+                generation = 0;
+            }
             active = false;
             os_sleep_ms(10);
             continue;
         }
         const video_output_info* info = video_output_get_info(video);
         const uint64_t interval = util_mul_div64(1000000000ull, info->fps_den, info->fps_num);
-        if (generation != m_settingsGeneration) {
+        const bool changed = generation != m_settingsGeneration;
+        if (changed) {
             settings = m_settings;
             generation = m_settingsGeneration;
-            rect = m_grabber->screenGeometry(settings.screen).marginsRemoved(settings.crop);
-            rect &= QRect(QPoint(0, 0), m_grabber->rootSize());
         }
         lock.unlock();
+        if (changed) {
+            m_grabber->followWindow(settings.windowCapture ? settings.window : 0);
+            screenRect = m_grabber->screenGeometry(settings.screen).marginsRemoved(settings.crop);
+            screenRect &= QRect(QPoint(0, 0), m_grabber->rootSize());
+        }
 
         if (!active) {
             active = true;
@@ -227,25 +242,48 @@ void SCSoftwareFramePath::run()
         const uint64_t due = (now - start) / interval + 1;
         const Slot slot { start + delivered * interval, due > delivered ? size_t(due - delivered) : 1 };
         delivered += slot.count;
-        if (!m_grabber->grab(rect))
+
+        // The picture's place in root coordinates. A window that is gone or hidden gives black
+        // frames, as libobs's canvas shows an empty window capture; the recording goes on.
+        QRect rect = screenRect;
+        bool blank = false;
+        if (settings.windowCapture) {
+            const X11FrameGrabber::WindowState window = m_grabber->windowState();
+            blank = !window.viewable;
+            if (blank != windowMissing) {
+                windowMissing = blank;
+                SCLogger::instance()->info(blank ? QStringLiteral("[frames] the recorded window is gone or hidden: black frames")
+                                                 : QStringLiteral("[frames] the recorded window is shown"));
+            }
+            const QRect inside = QRect(QPoint(0, 0), window.rect.size()).marginsRemoved(settings.crop);
+            if (!blank && !m_grabber->grabWindow(inside))
+                continue;
+            rect = inside.translated(window.rect.topLeft());
+        } else if (!m_grabber->grab(rect)) {
             continue;
+        }
 
-        QImage picture(m_grabber->pixels(), rect.width(), rect.height(), m_grabber->stride(), QImage::Format_RGB32);
-        const X11FrameGrabber::Cursor& cursor = m_grabber->cursor();
-        for (X11FrameGrabber::Button button : m_grabber->takePresses())
-            overlay.addPress(button, QPointF(cursor.position - rect.topLeft()), now, settings);
-        overlay.paint(picture, rect.topLeft(), cursor, now, settings);
-
-        const uint8_t* source = picture.constBits();
-        int sourceStride = int(picture.bytesPerLine());
         const int width = int(info->width);
         const int height = int(info->height);
-        if (rect.size() != QSize(width, height)) {
-            scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
-            libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(), width * kBytesPerPixel,
-                width, height, libyuv::kFilterBilinear);
-            source = scaled.data();
-            sourceStride = width * kBytesPerPixel;
+        const QList<X11FrameGrabber::Button> presses = m_grabber->takePresses();
+        const uint8_t* source = nullptr;
+        int sourceStride = 0;
+        QImage picture;
+        if (!blank) {
+            picture = QImage(m_grabber->pixels(), rect.width(), rect.height(), m_grabber->stride(), QImage::Format_RGB32);
+            const X11FrameGrabber::Cursor& cursor = m_grabber->cursor();
+            for (X11FrameGrabber::Button button : presses)
+                overlay.addPress(button, QPointF(cursor.position - rect.topLeft()), now, settings);
+            overlay.paint(picture, rect.topLeft(), cursor, now, settings);
+            source = picture.constBits();
+            sourceStride = int(picture.bytesPerLine());
+            if (rect.size() != QSize(width, height)) {
+                scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
+                libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(),
+                    width * kBytesPerPixel, width, height, libyuv::kFilterBilinear);
+                source = scaled.data();
+                sourceStride = width * kBytesPerPixel;
+            }
         }
 
         QMutexLocker deliver(&m_mutex);
@@ -254,8 +292,12 @@ void SCSoftwareFramePath::run()
         video_frame frame {};
         if (!video_output_lock_frame(video, &frame, int(slot.count), slot.timestamp))
             continue;
-        SCNv12Conversion::fromBgrx(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
-            int(frame.linesize[1]), width, height);
+        if (source)
+            SCNv12Conversion::fromBgrx(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
+                int(frame.linesize[1]), width, height);
+        else
+            SCNv12Conversion::black(frame.data[0], int(frame.linesize[0]), frame.data[1], int(frame.linesize[1]), width,
+                height);
         video_output_unlock_frame(video);
     }
 }

@@ -14,7 +14,8 @@
 class X11FrameGrabber;
 
 // The recording's pictures made on the CPU, for machines whose OpenGL renderer is a software one:
-// a thread of its own grabs the screen through shared memory at the recording's rate, crops it,
+// a thread of its own grabs the screen or the window through shared memory at the recording's rate
+// (a window follows its moves and size, and is stretched to the video as libobs draws it), crops it,
 // paints the cursor and its effects, converts the picture to NV12 (BT.709, as libobs records) and
 // hands it to a libobs video of its own, which the recording's encoders and outputs take in place
 // of libobs's rendered canvas.
@@ -32,9 +33,9 @@ public:
     static bool chosen();
     static bool isSoftwareRenderer(const QString& rendererName);
 
-    // Takes the screen, crop, cursor and effects from the capture source and opens the video at
-    // libobs's output size and rate (again, when those changed and nothing uses the old one). False
-    // when this path cannot record the source (a window capture) or the X screen cannot be read.
+    // Takes the screen or window, crop, cursor and effects from the capture source and opens the
+    // video at libobs's output size and rate (again, when those changed and nothing uses the old
+    // one). False when the X screen cannot be read, or for a window capture without XComposite.
     // GUI thread.
     bool prepare(obs_source_t* captureSource);
     // The video of the last successful prepare.

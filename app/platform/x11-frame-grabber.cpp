@@ -2,6 +2,7 @@
 
 #include "foundation/sc-logger.h"
 
+#include <xcb/composite.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -41,6 +42,7 @@ X11FrameGrabber::X11FrameGrabber() = default;
 
 X11FrameGrabber::~X11FrameGrabber()
 {
+    followWindow(0);
     releaseSegment();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -79,6 +81,14 @@ bool X11FrameGrabber::open(const QByteArray& displayName)
     }
     if (!m_xfixes)
         SCLogger::instance()->warning(QStringLiteral("[frames] no XFixes extension; the cursor is not drawn"));
+
+    const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_connection, &xcb_composite_id);
+    if (composite && composite->present) {
+        // Naming a window's picture came with version 0.2.
+        ReplyPtr<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+            m_connection, xcb_composite_query_version(m_connection, 0, 2), nullptr));
+        m_composite = version && (version->major_version > 0 || version->minor_version >= 2);
+    }
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (input && input->present) {
@@ -166,19 +176,91 @@ void X11FrameGrabber::releaseSegment()
 
 bool X11FrameGrabber::grab(const QRect& rect)
 {
-    if (!m_connection || rect.isEmpty() || !QRect(QPoint(0, 0), m_rootSize).contains(rect))
+    if (!m_connection || !QRect(QPoint(0, 0), m_rootSize).contains(rect))
+        return false;
+    return grabDrawable(m_root, rect);
+}
+
+bool X11FrameGrabber::grabDrawable(uint32_t drawable, const QRect& rect)
+{
+    if (rect.isEmpty())
         return false;
     const int stride = rect.width() * kBitsPerPixel / 8;
     if (!ensureSegment(size_t(stride) * size_t(rect.height())))
         return false;
     ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(m_connection,
-        xcb_shm_get_image(m_connection, m_root, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+        xcb_shm_get_image(m_connection, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
             uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
         nullptr));
-    if (!reply)
+    // A window of fewer bits per pixel (a 16-bit visual) has no picture this grabber can use.
+    if (!reply || !screenHas32BitPixels(xcb_get_setup(m_connection), reply->depth))
         return false;
     m_stride = stride;
     return true;
+}
+
+bool X11FrameGrabber::canFollowWindows() const
+{
+    return m_composite;
+}
+
+bool X11FrameGrabber::followWindow(uint32_t window)
+{
+    if (!m_connection || window == m_window)
+        return true;
+    if (m_window)
+        xcb_composite_unredirect_window(m_connection, m_window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    m_window = 0;
+    if (!window || !m_composite) {
+        xcb_flush(m_connection);
+        return !window;
+    }
+    // Automatic: the server still shows the window as before, and keeps its picture whatever covers it.
+    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(m_connection,
+        xcb_composite_redirect_window_checked(m_connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    if (error) {
+        SCLogger::instance()->warning(QStringLiteral("[frames] the window to record (0x%1) cannot be followed (error %2)")
+                                          .arg(window, 0, 16)
+                                          .arg(error->error_code));
+        return false;
+    }
+    m_window = window;
+    return true;
+}
+
+X11FrameGrabber::WindowState X11FrameGrabber::windowState()
+{
+    WindowState state;
+    if (!m_connection || !m_window)
+        return state;
+    // Three questions in one round trip.
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(m_connection, m_window);
+    const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(m_connection, m_window);
+    const xcb_translate_coordinates_cookie_t placeCookie = xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0);
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
+    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(m_connection, attributesCookie, nullptr));
+    ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
+    if (!geometry || !attributes || !place)
+        return state;
+    state.exists = true;
+    state.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    state.rect = QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+    m_windowBorder = geometry->border_width;
+    return state;
+}
+
+bool X11FrameGrabber::grabWindow(const QRect& rect)
+{
+    if (!m_connection || !m_window)
+        return false;
+    // A new name on every grab: the window gets a new picture whenever it is resized or shown again.
+    // The picture holds the border too.
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+    xcb_composite_name_window_pixmap(m_connection, m_window, pixmap);
+    const bool grabbed = grabDrawable(pixmap, rect.translated(m_windowBorder, m_windowBorder));
+    xcb_free_pixmap(m_connection, pixmap);
+    return grabbed;
 }
 
 uint8_t* X11FrameGrabber::pixels() const

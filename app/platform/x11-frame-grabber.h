@@ -10,10 +10,12 @@
 
 struct xcb_connection_t;
 
-// Pictures of the X screen, the cursor and the pointer's left and right presses, read on an X
-// connection of its own for a capture thread: every call runs on the thread that makes it. The
-// picture comes through shared memory (MIT-SHM), the cursor from XFixes, the presses from XInput2
-// raw events, so they are seen whatever window has the focus. Coordinates are root-window pixels.
+// Pictures of the X screen or of one window, the cursor and the pointer's left and right presses,
+// read on an X connection of its own for a capture thread: every call runs on the thread that makes
+// it. The picture comes through shared memory (MIT-SHM), a window's from the picture the server keeps
+// of it (XComposite), whatever covers it; the cursor from XFixes, the presses from XInput2 raw
+// events, so they are seen whatever window has the focus. Coordinates are root-window pixels unless
+// said otherwise.
 class X11FrameGrabber {
 public:
     enum Button { LeftButton = 1, RightButton = 3 };
@@ -25,6 +27,15 @@ public:
         QSize size;
         std::vector<uint32_t> argb;
         bool known = false;
+    };
+
+    // The followed window as the server has it now.
+    struct WindowState {
+        bool exists = false;
+        // Mapped and shown (all its ancestors mapped): only then has it a picture.
+        bool viewable = false;
+        // Its inside (without the border) in root coordinates.
+        QRect rect;
     };
 
     X11FrameGrabber();
@@ -43,6 +54,16 @@ public:
 
     // Copies `rect` (inside the root window) into the picture; false when the server refused.
     bool grab(const QRect& rect);
+    // Follows `window` (0: none): the server keeps its picture off screen from now on, and lets the
+    // previously followed one go. False, following none, when the window does not exist.
+    bool followWindow(uint32_t window);
+    // False without the Composite extension (0.2 or later): windows cannot be followed.
+    bool canFollowWindows() const;
+    WindowState windowState();
+    // Copies `rect` (window coordinates, inside the window) of the followed window's picture; false
+    // when the window is gone or not shown, or the server refused.
+    bool grabWindow(const QRect& rect);
+
     // The last picture: 32-bit pixels, blue first in memory (B, G, R, X), stride() bytes a line.
     uint8_t* pixels() const;
     int stride() const;
@@ -56,6 +77,7 @@ public:
 
 private:
     bool ensureSegment(size_t bytes);
+    bool grabDrawable(uint32_t drawable, const QRect& rect);
     void releaseSegment();
 
     xcb_connection_t* m_connection = nullptr;
@@ -63,6 +85,9 @@ private:
     QSize m_rootSize;
     uint8_t m_xinputOpcode = 0;
     bool m_xfixes = false;
+    bool m_composite = false;
+    uint32_t m_window = 0;
+    int m_windowBorder = 0;
     uint32_t m_segment = 0;
     int m_shmId = -1;
     uint8_t* m_memory = nullptr;

@@ -1,9 +1,10 @@
-// Records the screen with Zentravo's engine (MP4, quality "high", 30 fps, full screen) for the
-// given number of seconds and prints what the recording cost and how long the stop took. Run by
-// run-engine-bench; ZENTRAVO_FRAME_PATH picks the frame path.
-//     bench-engine-record <output path without extension> <seconds>
+// Records the screen, or one window at the screen's size, with Zentravo's engine (MP4, quality
+// "high", 30 fps) for the given number of seconds and prints what the recording cost and how long
+// the stop took. Run by run-engine-bench; ZENTRAVO_FRAME_PATH picks the frame path.
+//     bench-engine-record <output path without extension> <seconds> [X window id]
 #include "foundation/sc-logger.h"
 #include "engine/sc-obs-wrapper.h"
+#include "platform/obs-source-ids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ namespace {
 
 class BenchEngine : public OBSWrapper {
 public:
+    using OBSWrapper::captureSource;
     using OBSWrapper::output;
 };
 
@@ -49,7 +51,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output path without extension> <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output path without extension> <seconds> [X window id]\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -63,11 +65,19 @@ int main(int argc, char* argv[])
     engine.initOBSPath();
     if (!engine.initOBSVideo(screen.width(), screen.height(), 30) || !engine.initOBSAudio() || !engine.loadOBSModules())
         return 1;
-    if (engine.addSceneSource(RECORD_TYPE_DISPLAY) != 0)
+    const QByteArray window = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (engine.addSceneSource(window.isEmpty() ? RECORD_TYPE_DISPLAY : RECORD_TYPE_WINDOW) != 0)
         return 1;
-    engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
-    const QString target = engine.getRecordTargets().value(0);
-    engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+    if (window.isEmpty()) {
+        engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
+        const QString target = engine.getRecordTargets().value(0);
+        engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+    } else {
+        // The engine lists no windows: the capture's own setting names it.
+        OBSDataAutoRelease settings = obs_source_get_settings(engine.captureSource);
+        obs_data_set_string(settings, SCObsSourceIds::kWindowSetting, (window + "\r\n\r\n").constData());
+        obs_source_update(engine.captureSource, settings);
+    }
     // Let the renderer settle before measuring.
     runEventLoop(2000);
 

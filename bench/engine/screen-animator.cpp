@@ -55,6 +55,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Animator animator;
     animator.setWindowFlag(Qt::FramelessWindowHint);
+    // The name the benchmark finds the window by, to record it as a window.
+    animator.setWindowTitle(QStringLiteral("bench animator"));
     animator.setGeometry(QGuiApplication::primaryScreen()->geometry());
     animator.show();
     return app.exec();

@@ -48,7 +48,7 @@ private Q_SLOTS:
     void record_withBothSoundSources_writesOneMixedTrack_data();
     void record_withBothSoundSources_writesOneMixedTrack();
     void record_audioOnlyWithoutSoundSource_isRefused();
-    void record_window_goesThroughLibobsCanvas_andScreenBackThroughItsPath();
+    void record_windowThenScreen_eachTakesTheChosenFramePath();
 
 private:
     Recording record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds = 0);
@@ -347,10 +347,10 @@ void TestEngineVideo::record_audioOnlyWithoutSoundSource_isRefused()
     QVERIFY(readText(logPath).contains(QLatin1String("AAC records sound only")));
 }
 
-void TestEngineVideo::record_window_goesThroughLibobsCanvas_andScreenBackThroughItsPath()
+void TestEngineVideo::record_windowThenScreen_eachTakesTheChosenFramePath()
 {
-    // The software frame path grabs screens only: a window recording takes libobs's canvas, at its
-    // full size, on both paths, and a screen recording after it takes the software path again.
+    // A window recording takes the chosen path as a screen recording does, and so does a screen
+    // recording after it; libobs's canvas keeps its full size for the path that draws on it.
     const QString path = recordingsDir() + QStringLiteral("/window");
     const auto setUp = [&] {
         engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
@@ -360,10 +360,11 @@ void TestEngineVideo::record_window_goesThroughLibobsCanvas_andScreenBackThrough
 
     QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
     setUp();
-    QCOMPARE(obs_output_video(engine.output), obs_get_video());
+    QCOMPARE(obs_output_video(engine.output) != obs_get_video(), onSoftwareFramePath());
     obs_video_info canvas {};
     QVERIFY(obs_get_video_info(&canvas));
-    QCOMPARE(QSize(int(canvas.base_width), int(canvas.base_height)), QSize(1920, 1080));
+    if (!onSoftwareFramePath())
+        QCOMPARE(QSize(int(canvas.base_width), int(canvas.base_height)), QSize(1920, 1080));
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
     QTest::qWait(1000);

@@ -69,10 +69,13 @@ private Q_SLOTS:
     void conversion_matchesBt709LimitedRange_data();
     void conversion_matchesBt709LimitedRange();
     void conversion_oddSize_takesChromaOfLastColumnAndRow();
+    void black_oddSize_fillsBothPlanesWithinTheirStrides();
     void renderer_softwareRasterisersAreRecognised_data();
     void renderer_softwareRasterisersAreRecognised();
     void settings_parseColour_data();
     void settings_parseColour();
+    void settings_parseWindow_data();
+    void settings_parseWindow();
     void overlay_highlightAndRingFollowTheirGeometry();
     void overlay_pressOfButtonWithRingsOff_drawsNothing();
 };
@@ -126,6 +129,24 @@ void TestFramePath::conversion_oddSize_takesChromaOfLastColumnAndRow()
     QCOMPARE(int(chroma[1]), 128);
 }
 
+void TestFramePath::black_oddSize_fillsBothPlanesWithinTheirStrides()
+{
+    // 5 x 3 pixels in planes of 8-byte lines: 5 luma bytes a line, 3 chroma pairs on 2 lines; the
+    // bytes past them keep what they held.
+    constexpr int kWidth = 5, kHeight = 3, kStride = 8;
+    std::vector<uint8_t> luma(kStride * kHeight, 0xee);
+    std::vector<uint8_t> chroma(kStride * 2, 0xee);
+    SCNv12Conversion::black(luma.data(), kStride, chroma.data(), kStride, kWidth, kHeight);
+    for (int row = 0; row < kHeight; ++row) {
+        for (int x = 0; x < kStride; ++x)
+            QCOMPARE(int(luma[size_t(row * kStride + x)]), x < kWidth ? 16 : 0xee);
+    }
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < kStride; ++x)
+            QCOMPARE(int(chroma[size_t(row * kStride + x)]), x < 6 ? 128 : 0xee);
+    }
+}
+
 void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
 {
     QTest::addColumn<QString>("renderer");
@@ -160,6 +181,24 @@ void TestFramePath::settings_parseColour()
     QFETCH(QString, text);
     QFETCH(QColor, color);
     QCOMPARE(SCFrameSettings::parseColor(text.toUtf8().constData()).rgba(), color.rgba());
+}
+
+void TestFramePath::settings_parseWindow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<uint>("window");
+    QTest::newRow("id, name and class") << QByteArray("4194311\r\nTarget - Editor\r\nedit") << 4194311u;
+    QTest::newRow("id alone") << QByteArray("42") << 42u;
+    QTest::newRow("not a number") << QByteArray("0x2a\r\nname\r\nclass") << 0u;
+    QTest::newRow("too large") << QByteArray("99999999999\r\nname\r\nclass") << 0u;
+    QTest::newRow("empty") << QByteArray() << 0u;
+}
+
+void TestFramePath::settings_parseWindow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(uint, window);
+    QCOMPARE(SCFrameSettings::parseWindow(text.constData()), window);
 }
 
 void TestFramePath::overlay_highlightAndRingFollowTheirGeometry()
