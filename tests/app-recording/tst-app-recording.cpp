@@ -30,34 +30,17 @@ constexpr int kRecordedMs = 2000;       // what each recording holds
 const QPoint kRecordButton(636, 359);   // "Start Recording" / "Stop Recording", bottom right
 const QPoint kFilesTab(31, 200);        // the fourth sidebar button
 const QRect kFirstFileRow(75, 125, 670, 40); // the files page's list, its first row
-// The tray menu's rows below the point it opens at: the first row's centre, a row, a separator.
+// The tray menu opens below the pointer and ends at the screen's right edge, beside the icon: its first
+// row's centre below the pointer, a row, a separator, and where its texts are left of the icon's edge.
 constexpr int kMenuFirstRow = 23;
 constexpr int kMenuRow = 32;
 constexpr int kMenuSeparator = 11;
-constexpr int kMenuTextX = 60;          // from the menu's right edge, which the screen's edge sets
+constexpr int kMenuTextX = 60;
 
 enum class Trigger { Hotkey, Window, Tray };
 
-QString runText(const QString& program, const QStringList& arguments)
-{
-    QString output;
-    SCTestEnv::run(program, arguments, &output, 10000);
-    return output.trimmed();
-}
-
-// Where the X server has a window, in root coordinates; null when there is none.
-QRect windowGeometry(const QString& id)
-{
-    if (id.isEmpty())
-        return {};
-    const QString info = runText(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
-    const auto number = [&info](const char* field) {
-        return QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    if (!info.contains(QStringLiteral("Map State: IsViewable")))
-        return {};
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
+using SCTestEnv::runText;
+using SCTestEnv::xWindowGeometry;
 
 // The program's visible windows, with where they are.
 QList<std::pair<QString, QRect>> programWindows()
@@ -66,7 +49,7 @@ QList<std::pair<QString, QRect>> programWindows()
     const QStringList ids = runText(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^Zentravo$") })
                                 .split(u'\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
-        const QRect geometry = windowGeometry(id);
+        const QRect geometry = xWindowGeometry(id);
         if (geometry.isValid())
             windows.append({ id, geometry });
     }
@@ -157,22 +140,12 @@ std::pair<QJsonObject, double> probe(const QString& path)
     return { video, probed.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble() };
 }
 
-// The program started as a user starts it: no arguments, the environment of the session.
+// The program started as a user starts it, and its windows.
 class Program {
 public:
     Program()
+        : m_program(kProgram)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(kProgram, {});
-    }
-
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
 
     // The window at its 760x400 and the icon in the tray.
@@ -193,14 +166,14 @@ public:
     bool activate()
     {
         return SCTestEnv::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window })
-            && SCTestEnv::waitFor([this] { return windowGeometry(m_window).size() == QSize(760, 400); }, kWaitMs);
+            && SCTestEnv::waitFor([this] { return xWindowGeometry(m_window).size() == QSize(760, 400); }, kWaitMs);
     }
 
-    bool clickInWindow(const QPoint& offset) { return click(windowGeometry(m_window).topLeft() + offset); }
+    bool clickInWindow(const QPoint& offset) { return click(xWindowGeometry(m_window).topLeft() + offset); }
 
     QImage grabWindow()
     {
-        const QRect geometry = windowGeometry(m_window);
+        const QRect geometry = xWindowGeometry(m_window);
         const QString file = SCTestEnv::sandbox() + QStringLiteral("/window.png");
         SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
             { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
@@ -224,10 +197,11 @@ public:
 private:
     bool waitForExit()
     {
-        return m_process.waitForFinished(kWaitMs) && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        QProcess& process = m_program.process();
+        return process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    QProcess m_process;
+    SCTestEnv::ProgramProcess m_program;
     QString m_window;
 };
 
