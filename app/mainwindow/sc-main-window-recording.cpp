@@ -182,8 +182,10 @@ QString SCMainWindow::generateOutputPath() const
 {
     const QString name = QStringLiteral("Recording_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH-mm-ss"));
     const QString folder = saveLocation();
+    // With its missing parents: the default folder sits in the user's videos folder, which a new
+    // account may not have yet.
     if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder);
+        QDir().mkpath(folder);
     return folder + QStringLiteral("/") + name;
 }
 

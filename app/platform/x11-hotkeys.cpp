@@ -202,15 +202,19 @@ bool X11HotkeyBackend::nativeEventFilter(const QByteArray& eventType, void* mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->event != m_root)
+    if (key->root != m_root)
         return false;
 
+    // While a window of this program has the focus, the server reports the grabbed press's release to
+    // that window rather than to the root: it ends the hold all the same.
     if (type == XCB_KEY_RELEASE) {
         if (!m_held.remove(key->detail))
             return false;
         m_lastRelease.insert(key->detail, key->time);
         return true;
     }
+    if (key->event != m_root)
+        return false;
 
     const auto it = m_grabs.constFind(Grab { key->detail, static_cast<std::uint16_t>(key->state & kGrabbedModifiers) });
     if (it == m_grabs.cend())

@@ -49,21 +49,8 @@ bool isViewable(const QString& window)
 class Program {
 public:
     explicit Program(const QMap<QString, QString>& environment = {})
+        : m_program(kProgram, environment)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(kProgram, {});
-    }
-
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
 
     bool waitUntilShown()
@@ -72,10 +59,10 @@ public:
             && SCTestEnv::waitFor([] { return !zentravoWindow().isEmpty(); }, 10000);
     }
 
-    QProcess& process() { return m_process; }
+    QProcess& process() { return m_program.process(); }
 
 private:
-    QProcess m_process;
+    SCTestEnv::ProgramProcess m_program;
 };
 
 }

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void keyPress_firesOnce();
     void unregistered_doesNotFire();
     void heldKeys_autoRepeat_fireOnce();
+    void ownWindowFocused_everyPressFires();
     void combinationHeldByAnotherClient_isNotRegistered();
     void sharedCombination_firesEveryHolder_releasedWithTheLast();
     void resetShortcut_unregistersAndClears();
@@ -208,6 +210,25 @@ void HotkeysTest::heldKeys_autoRepeat_fireOnce()
     QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F9") }));
     QVERIFY(marker.flush());
     QCOMPARE(activated.size(), 2);
+}
+
+// Fault mended: with a window of the program focused, the server reports the release to that window,
+// so the key stayed held and every second press was taken for a repeat.
+void HotkeysTest::ownWindowFocused_everyPressFires()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId()) }));
+    QHotkey hotkey(kCtrlF9, true);
+    QVERIFY(hotkey.isRegistered());
+    QSignalSpy activated(&hotkey, &QHotkey::activated);
+
+    for (int presses = 1; presses <= 3; ++presses) {
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+F9") }));
+        QVERIFY2(SCTestEnv::waitFor([&] { return activated.size() == presses; }, kWaitMs), qPrintable(QString::number(presses)));
+    }
 }
 
 void HotkeysTest::combinationHeldByAnotherClient_isNotRegistered()

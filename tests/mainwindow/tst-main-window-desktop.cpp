@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
@@ -35,29 +34,13 @@ QString screenshotPath(const QString& name)
     return folder + QStringLiteral("/%1-scale%2.png").arg(name).arg(toolkitScale());
 }
 
-QString runText(const QString& program, const QStringList& arguments)
-{
-    QString output;
-    SCTestEnv::run(program, arguments, &output, 10000);
-    return output.trimmed();
-}
-
-// Geometry of an X window as the X server has it, in physical pixels; null when there is none.
-QRect windowGeometry(const QString& id)
-{
-    if (id.isEmpty())
-        return {};
-    const QString info = runText(QStringLiteral("xwininfo"), { "-id", id });
-    const auto number = [&info](const char* field) {
-        return QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
+using SCTestEnv::runText;
+using SCTestEnv::xWindowGeometry;
 
 // The program's visible top-level window titled "Zentravo".
 QRect programWindow()
 {
-    return windowGeometry(runText(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" })
+    return xWindowGeometry(runText(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" })
                               .section(u'\n', 0, 0));
 }
 
@@ -170,7 +153,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QImage image;
         SCTestEnv::waitFor([&] {
-            image = grabPhysical(windowGeometry(QString::number(window.winId())));
+            image = grabPhysical(xWindowGeometry(QString::number(window.winId())));
             const int s = toolkitScale();
             return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(4 * s, 390 * s) == QColor("#16171B");
         }, 5000);

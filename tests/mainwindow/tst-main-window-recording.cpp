@@ -233,6 +233,20 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // Fault mended: only the save folder itself was created, so with a missing videos folder (a new
+    // account) the default save folder stayed missing and the first recording failed.
+    void start_createsTheSaveFolderWithItsMissingParents()
+    {
+        const QString folder = saveFolder + QStringLiteral("/Videos/Zentravo");
+        QSettings().setValue(QStringLiteral("recording/saveLocation"), folder);
+        auto window = makeWindow();
+        window->startRecording(false);
+        QVERIFY(window->isRecording);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(window->outputPath).absolutePath(), folder);
+        window->stopRecording();
+    }
+
     void missingPermission_retriesOnceWhenTheReviewWindowCloses_data()
     {
         QTest::addColumn<bool>("granted");

@@ -115,6 +115,45 @@ bool useOffscreenScreens(const QByteArray& layout)
     return true;
 }
 
+QString runText(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QString output;
+    run(program, arguments, &output, timeoutMs);
+    return output.trimmed();
+}
+
+QRect xWindowGeometry(const QString& window)
+{
+    if (window.isEmpty())
+        return {};
+    const QString info = runText(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
+    if (!info.contains(QStringLiteral("Map State: IsViewable")))
+        return {};
+    const auto number = [&info](const char* field) {
+        return QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+ProgramProcess::ProgramProcess(const QString& program, const QMap<QString, QString>& environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(program, {});
+}
+
+ProgramProcess::~ProgramProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
 bool xdotool(const QStringList& arguments)
 {
     QString output;
