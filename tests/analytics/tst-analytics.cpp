@@ -1,82 +1,17 @@
 #include "foundation/sc-google-analytics.h"
+#include "sc-loopback-http-server.h"
 #include "sc-test-env.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 namespace {
 
-struct Request {
-    QByteArray method;
-    QByteArray target;
-    QMap<QByteArray, QByteArray> headers;
-    QByteArray body;
-    qint64 receivedAtMs = 0;
-};
-
-// A loopback HTTP/1.1 server that records each request and answers 204.
-class RecordingServer : public QObject {
-public:
-    QList<Request> requests;
-    QElapsedTimer clock;
-
-    RecordingServer()
-    {
-        clock.start();
-        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                auto* buffer = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    if (parse(*buffer)) {
-                        socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                        socket->disconnectFromHost();
-                    }
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-                    delete buffer;
-                    socket->deleteLater();
-                });
-            }
-        });
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    bool parse(const QByteArray& data)
-    {
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end < 0)
-            return false;
-        Request request;
-        const QList<QByteArray> lines = data.left(end).split('\n');
-        const QList<QByteArray> start = lines.first().trimmed().split(' ');
-        request.method = start.value(0);
-        request.target = start.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        const int length = request.headers.value("content-length").toInt();
-        if (data.size() < end + 4 + length)
-            return false;
-        request.body = data.mid(end + 4, length);
-        request.receivedAtMs = clock.elapsed();
-        requests << request;
-        return true;
-    }
-
-    QTcpServer m_server;
-};
+using Request = SCLoopbackHttpServer::Request;
 
 QJsonObject params(const Request& request)
 {
@@ -99,7 +34,7 @@ private Q_SLOTS:
 
     void startupEvent_postsTheExactBody()
     {
-        RecordingServer server;
+        SCLoopbackHttpServer server;
         SCGoogleAnalytics analytics(server.base());
         analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret_ABCdef-123456789"));
         const qint64 sessionSeconds = QDateTime::currentSecsSinceEpoch();
@@ -131,7 +66,7 @@ private Q_SLOTS:
 
     void events_areBatchedOneSecondAfterTheFirst()
     {
-        RecordingServer server;
+        SCLoopbackHttpServer server;
         SCGoogleAnalytics analytics(server.base());
         analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
         const qint64 start = server.clock.elapsed();
@@ -152,7 +87,7 @@ private Q_SLOTS:
 
     void clientId_isKeptAcrossLaunches()
     {
-        RecordingServer server;
+        SCLoopbackHttpServer server;
         for (int launch = 0; launch < 2; ++launch) {
             SCGoogleAnalytics analytics(server.base());
             analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
@@ -177,7 +112,7 @@ private Q_SLOTS:
         QFETCH(bool, withEndpoint);
         QFETCH(QString, measurementId);
         QFETCH(QString, apiSecret);
-        RecordingServer server;
+        SCLoopbackHttpServer server;
         {
             SCGoogleAnalytics analytics(withEndpoint ? server.base() : QString());
             analytics.initialize(measurementId, apiSecret);

@@ -19,31 +19,13 @@ const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
 using SCTestEnv::filesIn;
 using SCTestEnv::logFolder;
 using SCTestEnv::logText;
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QString output;
-    SCTestEnv::run(program, arguments, &output, 10000);
-    return output.trimmed();
-}
+using SCTestEnv::runText;
+using SCTestEnv::xWindowGeometry;
 
 // The X window id of the program's top-level window, or empty.
 QString zentravoWindow()
 {
-    return run(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" }).section(u'\n', 0, 0);
-}
-
-QSize clientSize(const QString& window)
-{
-    const QString info = run(QStringLiteral("xwininfo"), { "-id", window });
-    const auto width = QRegularExpression(QStringLiteral("Width: (\\d+)")).match(info);
-    const auto height = QRegularExpression(QStringLiteral("Height: (\\d+)")).match(info);
-    return QSize(width.captured(1).toInt(), height.captured(1).toInt());
-}
-
-bool isViewable(const QString& window)
-{
-    return run(QStringLiteral("xwininfo"), { "-id", window }).contains(QStringLiteral("Map State: IsViewable"));
+    return runText(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" }).section(u'\n', 0, 0);
 }
 
 class Program {
@@ -98,7 +80,7 @@ private Q_SLOTS:
                     .match(logs.first())
                     .hasMatch());
         const QString window = zentravoWindow();
-        QVERIFY(SCTestEnv::waitFor([&] { return clientSize(window) == QSize(760, 400); }, 5000));
+        QVERIFY(SCTestEnv::waitFor([&] { return xWindowGeometry(window).size() == QSize(760, 400); }, 5000));
     }
 
     void secondLaunch_exitsAtOnceWithoutLogAndActivatesTheFirst()
@@ -106,8 +88,8 @@ private Q_SLOTS:
         Program first;
         QVERIFY(first.waitUntilShown());
         const QString window = zentravoWindow();
-        run(QStringLiteral("xdotool"), { "windowminimize", "--sync", window });
-        QVERIFY(SCTestEnv::waitFor([&] { return !isViewable(window); }, 5000));
+        runText(QStringLiteral("xdotool"), { "windowminimize", "--sync", window });
+        QVERIFY(SCTestEnv::waitFor([&] { return xWindowGeometry(window).isNull(); }, 5000));
         const QStringList logsBefore = filesIn(logFolder(), QStringLiteral("*"));
 
         QElapsedTimer elapsed;
@@ -119,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(filesIn(logFolder(), QStringLiteral("*")), logsBefore);
-        QVERIFY(SCTestEnv::waitFor([&] { return isViewable(window); }, 5000));
+        QVERIFY(SCTestEnv::waitFor([&] { return !xWindowGeometry(window).isNull(); }, 5000));
     }
 
     void fatalSignal_leavesCrashLog_data()

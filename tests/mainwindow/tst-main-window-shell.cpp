@@ -9,6 +9,7 @@
 #include "platform/macos-permission-handler-fake.h"
 #include "platform/qhotkey-fake-backend.h"
 #include "platform/qhotkey.h"
+#include "sc-loopback-http-server.h"
 #include "sc-test-env.h"
 #include "widgets/app-menu.h"
 #include "widgets/sc-message-window.h"
@@ -24,7 +25,6 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 
@@ -50,42 +50,6 @@ QAction* actionNamed(QMenu* menu, const QString& text)
     return nullptr;
 }
 
-// A loopback HTTP server that answers every request with one status and body and keeps the request lines.
-class DocumentServer : public QObject {
-public:
-    QStringList requests;
-
-    DocumentServer(int status, QByteArray body)
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this, status, body] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, body] {
-                    m_pending[socket] += socket->readAll();
-                    const QByteArray& data = m_pending[socket];
-                    if (!data.contains("\r\n\r\n"))
-                        return;
-                    requests << QString::fromLatin1(data.left(data.indexOf("\r\n")));
-                    m_pending.remove(socket);
-                    socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Type: application/json\r\nContent-Length: %2\r\n"
-                                                 "Connection: close\r\n\r\n")
-                                      .arg(status)
-                                      .arg(body.size())
-                                      .toLatin1()
-                        + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-};
 
 }
 
@@ -584,7 +548,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, opens);
-        DocumentServer server(status, body);
+        SCLoopbackHttpServer server;
+        server.status = status;
+        server.body = body;
         SCEndpoints endpoints;
         endpoints.updateHost = server.base() + QStringLiteral("/");
         auto window = makeWindow(endpoints);
@@ -593,7 +559,8 @@ private Q_SLOTS:
         QCOMPARE(managers().size(), 1);
         QVERIFY(SCTestEnv::waitFor([&] { return managers().isEmpty(); }, 10000));
 
-        QCOMPARE(server.requests, QStringList({ QStringLiteral("GET /zentravo/upgrade.json HTTP/1.1") }));
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests.first().line, QByteArray("GET /zentravo/upgrade.json HTTP/1.1"));
         QCOMPARE(windows->upgradeInfos.size(), opens ? 1 : 0);
         if (opens)
             QCOMPARE(windows->upgradeInfos.first(), QJsonDocument::fromJson(body).object());

@@ -9,6 +9,7 @@
 #include "foundation/sc-startup-notices.h"
 #include "foundation/sc-translator.h"
 #include "platform/macos-permission-handler-fake.h"
+#include "sc-loopback-http-server.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
 #include "widgets/sc-switch-widget.h"
@@ -22,15 +23,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWindow>
 
@@ -65,42 +63,6 @@ QColor centreColour(QWidget* widget)
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-// A loopback HTTP server that keeps the body of each POST and answers 204.
-class BodyServer : public QObject {
-public:
-    QList<QByteArray> bodies;
-
-    BodyServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_pending[socket] += socket->readAll();
-                    const QByteArray& data = m_pending[socket];
-                    const qsizetype end = data.indexOf("\r\n\r\n");
-                    const auto length = QRegularExpression(QStringLiteral("(?i)content-length:\\s*(\\d+)"))
-                                            .match(QString::fromLatin1(data.left(end)))
-                                            .captured(1)
-                                            .toInt();
-                    if (end < 0 || data.size() < end + 4 + length)
-                        return;
-                    bodies << data.mid(end + 4, length);
-                    m_pending.remove(socket);
-                    socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-};
 
 }
 
@@ -562,16 +524,16 @@ private Q_SLOTS:
 
     void startupEvent_reportsVersionPlatformAndTime()
     {
-        BodyServer server;
+        SCLoopbackHttpServer server;
         SCMainWindowServices services = fakeServices(log);
         services.endpoints.analyticsEndpoint = server.base();
         services.endpoints.analyticsMeasurementId = QStringLiteral("G-MAINWINDOW");
         services.endpoints.analyticsApiSecret = QStringLiteral("secret");
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         SCTestMainWindow window(std::move(services));
-        QVERIFY(SCTestEnv::waitFor([&] { return !server.bodies.isEmpty(); }, 10000));
+        QVERIFY(SCTestEnv::waitFor([&] { return !server.requests.isEmpty(); }, 10000));
 
-        const QJsonObject event = QJsonDocument::fromJson(server.bodies.first()).object()["events"].toArray().first().toObject();
+        const QJsonObject event = QJsonDocument::fromJson(server.requests.first().body).object()["events"].toArray().first().toObject();
         QCOMPARE(event["name"].toString(), QStringLiteral("app_startup"));
         const QJsonObject params = event["params"].toObject();
         QCOMPARE(params["version"].toString(), QStringLiteral("4.5.0"));

@@ -5,6 +5,7 @@
 #include "platform/macos-permission-handler-fake.h"
 #include "platform/pulse-fake-sink-table.h"
 #include "platform/pulse-speaker-setup.h"
+#include "sc-loopback-http-server.h"
 #include "sc-test-env.h"
 #include "windows/sc-about-window.h"
 #include "windows/sc-review-app-permissions-window.h"
@@ -22,8 +23,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -86,47 +85,6 @@ QTimer* timerWithInterval(QObject* owner, int interval)
     return nullptr;
 }
 
-// A loopback HTTP server that counts requests and answers each with a fixed status and body, or not at all.
-class DocumentServer : public QObject {
-public:
-    QList<QByteArray> targets;
-    int status = 200;
-    QByteArray body;
-    bool answer = true;
-
-    DocumentServer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    buffer += socket->readAll();
-                    if (!buffer.contains("\r\n\r\n"))
-                        return;
-                    targets << buffer.split(' ').value(1);
-                    buffer.clear();
-                    if (!answer)
-                        return;
-                    socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Type: application/json\r\n"
-                                                 "Content-Length: %2\r\nConnection: close\r\n\r\n")
-                                      .arg(status)
-                                      .arg(body.size())
-                                      .toUtf8()
-                        + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
-    quint16 port() const { return server.serverPort(); }
-
-private:
-    QTcpServer server;
-    QByteArray buffer;
-};
 
 QByteArray linuxDocument(const QString& version, const QJsonArray& change = {})
 {
@@ -439,12 +397,13 @@ private slots:
     {
         QFETCH(QString, version);
         QFETCH(int, expectedPage);
-        DocumentServer server;
+        SCLoopbackHttpServer server;
+        server.status = 200;
         server.body = linuxDocument(version, QJsonArray { "one", "two", "three" });
         SCUpgradeWindow window(nullptr, {}, updateHost(server.base()));
         QVERIFY(SCTestEnv::waitFor([&] { return page(window) != 0; }, kWaitMs));
         QCOMPARE(page(window), expectedPage);
-        QCOMPARE(server.targets, (QList<QByteArray> { "/zentravo/upgrade.json" }));
+        QCOMPARE(server.targets(), (QList<QByteArray> { "/zentravo/upgrade.json" }));
         if (expectedPage == 1) {
             QCOMPARE(child<QLabel>(&window, "currentVersionLabel")->text(), QStringLiteral("4.5.0"));
         } else {
@@ -468,26 +427,26 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        DocumentServer server;
+        SCLoopbackHttpServer server;
         server.status = status;
         server.body = body;
         SCUpgradeWindow window(nullptr, {}, updateHost(server.base()));
         QVERIFY(SCTestEnv::waitFor([&] { return checkingText(window) == "Could not check for updates."; }, kWaitMs));
         QCOMPARE(page(window), 0);
-        QCOMPARE(server.targets.size(), 1);
+        QCOMPARE(server.targets().size(), 1);
     }
 
     void update_refusedOrSilentHost_saysCheckFailed()
     {
         quint16 closedPort = 0;
         {
-            DocumentServer gone;
+            SCLoopbackHttpServer gone;
             closedPort = gone.port();
         }
         SCUpgradeWindow refused(nullptr, {}, updateHost(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
         QVERIFY(SCTestEnv::waitFor([&] { return checkingText(refused) == "Could not check for updates."; }, kWaitMs));
 
-        DocumentServer silent;
+        SCLoopbackHttpServer silent;
         silent.answer = false;
         SCUpgradeWindow waiting(nullptr, {}, updateHost(silent.base()), 300);
         QVERIFY(SCTestEnv::waitFor([&] { return checkingText(waiting) == "Could not check for updates."; }, kWaitMs));
@@ -496,7 +455,8 @@ private slots:
 
     void update_documentGivenOrNoHost_sendsNothing()
     {
-        DocumentServer server;
+        SCLoopbackHttpServer server;
+        server.status = 200;
         server.body = linuxDocument("9.0.0");
         const QJsonObject document = QJsonDocument::fromJson(linuxDocument("9.0.0")).object();
         SCUpgradeWindow given(nullptr, document, updateHost(server.base()));
@@ -504,7 +464,7 @@ private slots:
         SCUpgradeWindow noHost(nullptr, {}, updateHost(QString()));
         QCOMPARE(checkingText(noHost), QStringLiteral("Could not check for updates."));
         QTest::qWait(100);
-        QVERIFY(server.targets.isEmpty());
+        QVERIFY(server.targets().isEmpty());
     }
 
     void update_valuesShownAsPlainText()
