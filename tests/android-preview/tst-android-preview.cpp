@@ -252,6 +252,9 @@ void TestAndroidPreview::source_streams_bytesAsSent_withServerArguments()
     const QString socketName = forward.at(6);
     QVERIFY(QRegularExpression(QStringLiteral("^localabstract:scrcpy_[0-7][0-9a-f]{7}$")).match(socketName).hasMatch());
 
+    // The fake phone streams as soon as the port is connected, which can be before the server's adb call
+    // has written its line.
+    QVERIFY(SCTestEnv::waitFor([&] { return !phone->adbCallsWith(QStringLiteral("app_process")).isEmpty(); }, kSignalWaitMs));
     const QStringList server = phone->adbCallsWith(QStringLiteral("app_process")).first();
     const QStringList expected { QStringLiteral("-P"), QStringLiteral("4321"), QStringLiteral("-s"), kSerial,
         QStringLiteral("shell"), QStringLiteral("CLASSPATH=") + jar, QStringLiteral("exec"), QStringLiteral("app_process"),
