@@ -10,7 +10,9 @@
 #include "foundation/sc-format-tables.h"
 #include "foundation/sc-translator.h"
 #include "mainwindow/sc-main-window-services.h"
+#include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-fullscreen-toolbar.h"
+#include "phones/sc-phone-preview-window.h"
 #include "platform/macos-permission-handler-fake.h"
 #include "platform/pulse-fake-sink-table.h"
 #include "widgets/app-menu.h"
@@ -427,6 +429,10 @@ private Q_SLOTS:
                                 << QStringList { "#191A1E" };
         QTest::newRow("message") << "message" << QSize(400, 0) << QList<QPoint> { { 10, 10 }, { 10, 60 } }
                                  << QStringList { "#202126", "#1D1E23" };
+        QTest::newRow("countdown") << "countdown" << QSize(200, 246) << QList<QPoint> { { 16, 232 } }
+                                   << QStringList { "#24252B" };
+        QTest::newRow("phone-preview") << "phone-preview" << QSize(360, 620) << QList<QPoint> { { 60, 12 } }
+                                       << QStringList { "#25262C" };
         QTest::newRow("delete-box") << "delete-box" << QSize(400, 0) << QList<QPoint> { { 10, 10 }, { 10, 60 } }
                                     << QStringList { "#202126", "#1D1E23" };
     }
@@ -438,8 +444,8 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QList<QPoint>, points);
         QFETCH(QStringList, colours);
-        if (kind == "review" && scale() == 2)
-            QSKIP("680 x 680 doubled does not fit the 1080-pixel display");
+        if ((kind == "review" || kind == "phone-preview") && scale() == 2)
+            QSKIP("doubled, the window does not fit the 1080-pixel display");
         setPulseSinkTable(std::make_shared<PulseFakeSinkTable>(
             QList<PulseSink> { PulseSink { "speakers", "Built-in Audio", {} } }, QStringLiteral("speakers")));
         std::unique_ptr<QWidget> shown;
@@ -453,6 +459,12 @@ private Q_SLOTS:
             shown = std::make_unique<SCScheduleWindow>(nullptr);
         } else if (kind == "review") {
             shown = std::make_unique<SCReviewAppPermissionsWindow>(nullptr);
+        } else if (kind == "countdown") {
+            auto countdown = std::make_unique<SCCountdownWidget>();
+            countdown->startCountdown(10);
+            shown = std::move(countdown);
+        } else if (kind == "phone-preview") {
+            shown = std::make_unique<SCPhonePreviewWindow>();
         } else if (kind == "message") {
             auto message = std::make_unique<SCMessageWindow>();
             message->setMessageType(SCMessageWindow::Information);
