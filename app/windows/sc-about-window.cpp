@@ -133,9 +133,6 @@ void SCAboutWindow::fitCardToRows()
     findChild<QFrame*>(QStringLiteral("aboutDivider"))->setVisible(hasPage || hasLegalLine);
     // The style sheet sets the fonts the rows are measured with.
     ensurePolished();
-    card->ensurePolished();
-    for (QWidget* child : card->findChildren<QWidget*>())
-        child->ensurePolished();
     card->layout()->invalidate();
     const int cardHeight = card->layout()->sizeHint().height();
     const int shrink = card->height() - cardHeight;
