@@ -21,14 +21,12 @@
 #include "windows/sc-schedule-window.h"
 #include "windows/sc-upgrade-window.h"
 
-#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStackedWidget>
 
 namespace {
 
