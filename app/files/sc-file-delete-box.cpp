@@ -18,29 +18,33 @@ void SCFileDeleteBox::setResponder(Responder answer)
     responder() = std::move(answer);
 }
 
-SCFileDeleteBox::SCFileDeleteBox(const QString& text, const QString& checkBoxText, const QString& styleSheet)
-    : QMessageBox(nullptr)
+SCFileDeleteBox::SCFileDeleteBox(const QString& text, const QString& checkBoxText)
 {
-    setWindowTitle(tr("Delete"));
-    setText(text);
-    setIcon(QMessageBox::Question);
-    setCheckBox(new QCheckBox(checkBoxText, this));
-    m_deleteButton = addButton(tr("Delete"), QMessageBox::ActionRole);
-    m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    setDefaultButton(addButton(QMessageBox::Cancel));
-    setStyleSheet(styleSheet);
+    setMessageType(Question);
+    setTitle(tr("Delete"));
+    setMessage(text);
+    m_checkBox = new QCheckBox(checkBoxText, this);
+    addBelowMessage(m_checkBox);
+    setStandardButtons(SCMessageWindow::Yes | SCMessageWindow::Cancel);
+    button(SCMessageWindow::Yes)->setText(tr("Delete"));
+    // Return cancels: deleting takes a click on "Delete".
+    button(SCMessageWindow::Yes)->setAutoDefault(false);
+    button(SCMessageWindow::Cancel)->setDefault(true);
 }
 
 bool SCFileDeleteBox::confirm()
 {
-    if (responder())
-        (responder()(*this) == Delete ? m_deleteButton : button(QMessageBox::Cancel))->click();
-    else
-        exec();
-    return clickedButton() == m_deleteButton;
+    if (responder()) {
+        button(responder()(*this) == Delete ? SCMessageWindow::Yes : SCMessageWindow::Cancel)->click();
+    } else {
+        placeCentredOn(nullptr);
+        // Its own run: answers meant for message windows are not meant for it.
+        QDialog::exec();
+    }
+    return clickedButton() == SCMessageWindow::Yes;
 }
 
 bool SCFileDeleteBox::deleteFromDisk() const
 {
-    return checkBox()->isChecked();
+    return m_checkBox->isChecked();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QMessageBox>
+#include "widgets/sc-message-window.h"
 
 #include <functional>
 
-// The file list's delete confirmation: a question with a "delete from disk as well" check box, a
-// "Delete" button and a default Cancel button, styled by the given style sheet. GUI thread only.
-class SCFileDeleteBox : public QMessageBox {
+class QCheckBox;
+
+// The file list's delete confirmation in the program's message-window look: a question with a
+// "delete from disk as well" check box under it, a red "Delete" button and a default Cancel button.
+// GUI thread only.
+class SCFileDeleteBox : public SCMessageWindow {
     Q_OBJECT
 
 public:
@@ -20,13 +23,13 @@ public:
     using Responder = std::function<Answer(SCFileDeleteBox& box)>;
     static void setResponder(Responder responder);
 
-    SCFileDeleteBox(const QString& text, const QString& checkBoxText, const QString& styleSheet);
+    SCFileDeleteBox(const QString& text, const QString& checkBoxText);
 
-    // Runs the box modally; true when the user clicked "Delete".
+    // Runs the box modally, centred on the primary screen; true when the user clicked "Delete".
     bool confirm();
     // Whether the check box was ticked.
     bool deleteFromDisk() const;
 
 private:
-    QPushButton* m_deleteButton = nullptr;
+    QCheckBox* m_checkBox = nullptr;
 };

@@ -7,7 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -26,11 +28,7 @@ void SCFileManager::openFile(const QString& path)
 
 void SCFileManager::showInFolder(const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    const auto openFolder = [this, folder] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-            tellUser(tr("Show in Folder"), tr("No application could open %1").arg(folder));
-    };
+    const auto openFolder = [this, path] { openContainingFolder(path); };
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -49,4 +47,37 @@ void SCFileManager::showInFolder(const QString& path)
             QStringLiteral("[files] No file manager on the session bus (%1); opening the folder").arg(finished->error().message()));
         openFolder();
     });
+}
+
+// Run here rather than through the desktop services, which count an opener that started as success:
+// its exit status tells whether a folder window came up.
+void SCFileManager::openContainingFolder(const QString& path)
+{
+    const auto tellWhere = [this, path] {
+        tellUser(tr("Show in Folder"),
+            tr("No file manager could show the file. It is here: %1").arg(QDir::toNativeSeparators(path)));
+    };
+    // Not owned by the list: an opener that stays with the window it opened outlives a closed list.
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            opener->deleteLater();
+    });
+    connect(opener, &QProcess::errorOccurred, this, [tellWhere](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        SCLogger::instance()->info(QStringLiteral("[files] xdg-open could not be started"));
+        tellWhere();
+    });
+    connect(opener, &QProcess::finished, this, [tellWhere](int exitCode, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        SCLogger::instance()->info(QStringLiteral("[files] xdg-open failed with exit code %1").arg(exitCode));
+        tellWhere();
+    });
+    opener->start(QStringLiteral("xdg-open"),
+        { QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absolutePath()).toEncoded()) });
 }

@@ -80,14 +80,6 @@ void SCFileManager::reverseFileOrder()
     saveToFile();
 }
 
-QString SCFileManager::loadMessageBoxStyle() const
-{
-    QFile file(QStringLiteral(":/res/style/message-box.qss"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 QString SCFileManager::cameraFilePath(const QString& path)
 {
     const QFileInfo info(path);
@@ -137,7 +129,7 @@ bool SCFileManager::eventFilter(QObject* watched, QEvent* event)
 void SCFileManager::deleteEntryAfterConfirmation(const QString& path)
 {
     SCFileDeleteBox box(
-        tr("Do you want to delete this file?"), tr("Delete file from disk as well."), loadMessageBoxStyle());
+        tr("Do you want to delete this file?"), tr("Delete file from disk as well."));
     if (!box.confirm())
         return;
     if (box.deleteFromDisk() && !removeFromDisk(path)) {
@@ -168,7 +160,7 @@ void SCFileManager::deleteSelectedFiles(QListView* view)
     }
 
     SCFileDeleteBox box(tr("Do you want to delete %1 files?").arg(selected.size()),
-        tr("Delete files from disk as well."), loadMessageBoxStyle());
+        tr("Delete files from disk as well."));
     if (!box.confirm())
         return;
     QStringList kept;

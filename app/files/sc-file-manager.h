@@ -67,10 +67,9 @@ public:
     // Asks for confirmation, then removes the selected entries (and their files when the user ticks
     // the box). An entry whose file could not be removed stays listed, and the user is told.
     void deleteSelectedFiles(QListView* view);
-    // The confirmation box's style sheet, or empty when the resource cannot be read.
-    QString loadMessageBoxStyle() const;
     // Shows the file in the desktop's file manager (FileManager1 on the session bus), else opens its
-    // folder. Does not wait for either.
+    // folder with xdg-open; when that is missing or fails, tells the user where the file is. Does not
+    // wait for either.
     void showInFolder(const QString& path);
     // Opens the file with the desktop's default application for it.
     void openFile(const QString& path);
@@ -83,6 +82,7 @@ private:
     static QString dataFolder();
     void setBrokenListAside(const QString& path, const QString& reason);
     void deleteEntryAfterConfirmation(const QString& path);
+    void openContainingFolder(const QString& path);
     // Removes the first entry with exactly this path; true when there was one.
     bool removeFirstEntry(const QString& path);
     QString editorProgram() const;

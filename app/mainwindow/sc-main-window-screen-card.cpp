@@ -129,7 +129,7 @@ void SCMainWindow::setupRecordTargetsMenu()
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         menu->setStyleSheet(QStringLiteral(
             "QMenu { background-color: #28282E; border: 1px solid #1E1E1E; padding: 5px; }"
-            "QMenu::item { color: #99A1B0; padding: 5px 10px; border: none; border-bottom: 1px solid #1E1E1E; font-size: 11pt; }"
+            "QMenu::item { color: #99A1B0; padding: 5px 10px; border: none; border-bottom: 1px solid #1E1E1E; font-size: 11px; }"
             "QMenu::item:selected { background-color: #37373D; color: #FFFFFF; }"
             "QMenu::item:hover { background-color: #2A2D2E; color: #FFFFFF; }"
             "QMenu::indicator { width: 12px; height: 12px; left: 4px; }"

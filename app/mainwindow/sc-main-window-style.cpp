@@ -62,7 +62,7 @@ QString SCMainWindow::menuStyleSheet() const
         "QMenu::indicator:non-exclusive:checked { image: url(:/res/forms/images/check.svg); }"
         "QMenu::right-arrow { image: url(:/res/forms/images/right-arrow.svg); width: 16px; height: 16px;"
         " margin-right: 8px; }");
-    return kTemplate.arg(QStringLiteral("font-size: 11pt;"));
+    return kTemplate.arg(QStringLiteral("font-size: 11px;"));
 }
 
 void SCMainWindow::refreshVectorIcons()

@@ -12,6 +12,8 @@ void SCMainWindow::retranslateUi()
 {
     ui->retranslateUi(this);
     setWindowTitle(QStringLiteral("Zentravo"));
+    // The form's texts leave the output folder fields empty.
+    updateOutputSummary();
     updateScreenshotPageTexts();
     updatePhoneCaptureHint();
     retranslatePhonePreview();

@@ -12,7 +12,7 @@ const QColor kAccent(QStringLiteral("#D34840"));
 const QColor kNumber(QStringLiteral("#FFFFFF"));
 constexpr double kRingInset = 4.5;
 constexpr double kRingWidth = 7.0;
-constexpr int kNumberPointSize = 58;
+constexpr int kNumberPixelSize = 58;
 
 }
 
@@ -67,7 +67,7 @@ void SCCountdownDial::paintEvent(QPaintEvent*)
 
     QFont numberFont = font();
     numberFont.setFamilies({ QStringLiteral("sans-serif") });
-    numberFont.setPointSize(kNumberPointSize);
+    numberFont.setPixelSize(kNumberPixelSize);
     numberFont.setBold(true);
     painter.setFont(numberFont);
     painter.setPen(kNumber);

@@ -18,11 +18,11 @@ constexpr QSize kWidgetSize(200, 246);
 constexpr QSize kHintRowSize(180, 32);
 const QString kShortcutKey = QStringLiteral("hotkeys/recording");
 
-QFont uiFont(int pointSize, bool bold)
+QFont uiFont(int pixelSize, bool bold)
 {
     QFont font;
     font.setFamilies({ QStringLiteral("sans-serif") });
-    font.setPointSize(pointSize);
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }

@@ -102,6 +102,24 @@ QVariant switchState(const QAction* action)
     return action->property(kSwitchProperty);
 }
 
+// The SVG with its first colour (the shape the others are drawn over) made invisible and every other
+// colour opaque black; `hasGlyph` tells whether any other colour was there.
+QString glyphOnly(const QString& svg, const QRegularExpression& colour, bool* hasGlyph)
+{
+    const QString shapeColour = colour.match(svg).captured();
+    QString glyph;
+    qsizetype from = 0;
+    *hasGlyph = false;
+    for (QRegularExpressionMatchIterator it = colour.globalMatch(svg); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const bool shape = match.captured().compare(shapeColour, Qt::CaseInsensitive) == 0;
+        *hasGlyph = *hasGlyph || !shape;
+        glyph += svg.mid(from, match.capturedStart() - from) + (shape ? QStringLiteral("none") : QStringLiteral("#000000"));
+        from = match.capturedEnd();
+    }
+    return glyph + svg.mid(from);
+}
+
 void paintSwitch(QPainter& painter, const QRect& row, bool on)
 {
     const QRectF track(row.right() - 41, row.center().y() - 8 + 0.5, 28, 16);
@@ -225,12 +243,16 @@ QIcon AppMenu::tintedIcon(const QString& icon, const QColor& color)
     }
 
     static const QRegularExpression sixDigitColour(QStringLiteral("#[0-9A-Fa-f]{6}\\b"));
+    const QString text = QString::fromUtf8(svg);
     const QString colourName = (color.isValid() ? color : kIconColor).name(QColor::HexRgb);
-    const QString tinted = QString::fromUtf8(svg).replace(sixDigitColour, colourName);
-
-    QSvgRenderer renderer(tinted.toUtf8());
+    QSvgRenderer renderer(QString(text).replace(sixDigitColour, colourName).toUtf8());
     if (!renderer.isValid())
         return QIcon(icon);
+
+    // A glyph drawn in a second colour over a filled shape (the question and info discs) would vanish
+    // into the shape once both take the one colour: it is cut out of the shape instead.
+    bool hasGlyph = false;
+    QSvgRenderer glyphRenderer(glyphOnly(text, sixDigitColour, &hasGlyph).toUtf8());
 
     QIcon result;
     for (const int side : { 16, 32, 48 }) {
@@ -239,6 +261,10 @@ QIcon AppMenu::tintedIcon(const QString& icon, const QColor& color)
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         renderer.render(&painter, QRectF(0, 0, side, side));
+        if (hasGlyph && glyphRenderer.isValid()) {
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            glyphRenderer.render(&painter, QRectF(0, 0, side, side));
+        }
         painter.end();
         result.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
     }

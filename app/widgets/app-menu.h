@@ -17,7 +17,8 @@ public:
     void updateMinimumWidth();
 
     // Renders an SVG (inline text, a resource path or a name under :/res/forms/images/) with every
-    // six-digit colour replaced by `color` (the menu's icon grey when invalid).
+    // six-digit colour replaced by `color` (the menu's icon grey when invalid). A glyph drawn in other
+    // colours over the first colour's shape is cut out of that shape, so it stays readable.
     static QIcon tintedIcon(const QString& icon, const QColor& color = QColor());
 
 protected:

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTitleBarHeight = 40;
 constexpr int kIconSize = 24;
+constexpr int kIconSlot = 28; // the icon label's width in the style sheet
 constexpr int kMinWidth = 400;
 constexpr int kMaxWidth = 600;
 constexpr int kMaxHeight = 400;
@@ -196,6 +197,30 @@ void SCMessageWindow::setCompactLayout()
     m_messageLayout->setSpacing(10);
 }
 
+QPushButton* SCMessageWindow::button(StandardButton button) const
+{
+    return m_buttons.value(button);
+}
+
+void SCMessageWindow::addBelowMessage(QWidget* widget)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(kIconSlot + m_messageLayout->spacing(), 0, 0, 0);
+    row->addWidget(widget);
+    m_contentLayout->insertLayout(m_contentLayout->indexOf(m_messageLayout) + 1, row);
+}
+
+void SCMessageWindow::placeCentredOn(const QWidget* parent)
+{
+    adjustSize();
+    QPoint centre;
+    if (parent)
+        centre = parent->geometry().center();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        centre = screen->geometry().center();
+    move(centre - rect().center());
+}
+
 SCMessageWindow::StandardButton SCMessageWindow::clickedButton() const
 {
     return StandardButton(m_clickedButton);
@@ -242,13 +267,7 @@ SCMessageWindow::StandardButton SCMessageWindow::run(
     window.setTitle(title);
     window.setMessage(text);
     window.setStandardButtons(buttons);
-    window.adjustSize();
-    QPoint centre;
-    if (parent)
-        centre = parent->geometry().center();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        centre = screen->geometry().center();
-    window.move(centre - window.rect().center());
+    window.placeCentredOn(parent);
     window.exec();
     return window.clickedButton();
 }

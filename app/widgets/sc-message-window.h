@@ -61,6 +61,14 @@ public:
         QWidget* parent, const QString& title, const QString& text, StandardButtons buttons);
     static StandardButton warning(QWidget* parent, const QString& title, const QString& text, StandardButtons buttons);
 
+protected:
+    // The button made by setStandardButtons, or null when it is not shown.
+    QPushButton* button(StandardButton button) const;
+    // Adds `widget` under the message text, lined up with it.
+    void addBelowMessage(QWidget* widget);
+    // Sizes the window to its contents and centres it on `parent` (the primary screen without one).
+    void placeCentredOn(const QWidget* parent);
+
 private Q_SLOTS:
     void onButtonClicked();
 

@@ -36,6 +36,7 @@ void SCAboutWindow::initUI()
     showWebPage();
     ui->label_5->setText(QString::fromUtf8(SCBuildSettings::kLegalNotice));
     ui->label_5->setVisible(!ui->label_5->text().isEmpty());
+    fitCardToRows();
 }
 
 // Moves the form's rows into one card under the title bar.
@@ -118,6 +119,28 @@ void SCAboutWindow::showWebPage()
         QStringLiteral("<a href=\"%1\" style=\"color: #E6655E; text-decoration: none;\">%1</a>").arg(address));
 }
 
+// The rows under the divider are there only with a web page or a legal line; without one of them the
+// card keeps no empty space for it, and without both it ends at the description.
+void SCAboutWindow::fitCardToRows()
+{
+    const bool hasPage = !ui->homeURLLabel->isHidden();
+    const bool hasLegalLine = !ui->label_5->isHidden();
+    if (hasPage && hasLegalLine)
+        return;
+    ui->widget_4->setVisible(hasPage);
+    ui->widget_5->setVisible(hasLegalLine);
+    auto* card = findChild<QWidget*>(QStringLiteral("aboutContentCard"));
+    findChild<QFrame*>(QStringLiteral("aboutDivider"))->setVisible(hasPage || hasLegalLine);
+    // The style sheet sets the fonts the rows are measured with.
+    ensurePolished();
+    card->layout()->invalidate();
+    const int cardHeight = card->layout()->sizeHint().height();
+    const int shrink = card->height() - cardHeight;
+    if (shrink <= 0)
+        return;
+    card->setFixedHeight(cardHeight);
+    setFixedSize(width(), height() - shrink);
+}
 
 bool SCAboutWindow::eventFilter(QObject* watched, QEvent* event)
 {

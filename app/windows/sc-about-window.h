@@ -9,7 +9,8 @@ class Ui_SCAboutWindow;
 
 // The fixed-size About window: icon, name and version, a one-sentence description, the product's web
 // page and the maker's legal line. The page and its caption are hidden while no web host is
-// configured. It does not delete itself on close. GUI thread only.
+// configured, the legal line while none is configured; the card and the window then lose the height
+// of what is hidden. It does not delete itself on close. GUI thread only.
 class SCAboutWindow : public QMainWindow {
     Q_OBJECT
 
@@ -25,6 +26,7 @@ private:
     void modernizeUI();
     void loadStyleSheet();
     void showWebPage();
+    void fitCardToRows();
 
     Ui_SCAboutWindow* ui = nullptr;
     QPoint dragPosition;

@@ -32,8 +32,8 @@ const QPoint kFilesTab(31, 200);        // the fourth sidebar button
 const QRect kFirstFileRow(75, 125, 670, 40); // the files page's list, its first row
 // The tray menu opens below the pointer and ends at the screen's right edge, beside the icon: its first
 // row's centre below the pointer, a row, a separator, and where its texts are left of the icon's edge.
-constexpr int kMenuFirstRow = 23;
-constexpr int kMenuRow = 32;
+constexpr int kMenuFirstRow = 20;
+constexpr int kMenuRow = 27; // 11-pixel texts with 7 pixels above and below
 constexpr int kMenuSeparator = 11;
 constexpr int kMenuTextX = 60;
 

@@ -267,12 +267,13 @@ private Q_SLOTS:
         QVERIFY(messages().isEmpty());
     }
 
-    // The real modal box: ticked and confirmed with the pointer, its Delete button red under it.
+    // The real modal box in the message-window look (frameless, dark title bar and body): ticked and
+    // confirmed with the pointer, its Delete button turning the lighter red under it.
     void deleteBox_realModalRun_confirmsWithThePointer()
     {
-        SCFileDeleteBox box(QStringLiteral("Do you want to delete 2 files?"), QStringLiteral("Delete files from disk as well."),
-            manager->loadMessageBoxStyle());
+        SCFileDeleteBox box(QStringLiteral("Do you want to delete 2 files?"), QStringLiteral("Delete files from disk as well."));
         bool hoveredRed = false;
+        QImage shot;
         QTimer poll;
         QDeadlineTimer deadline(15000);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -282,25 +283,66 @@ private Q_SLOTS:
                 return;
             }
             poll.stop();
-            auto* remove = box.findChild<QPushButton*>(QStringLiteral("deleteButton"));
-            clickAt(globalCentre(box.checkBox()));
+            auto* remove = box.findChild<QPushButton*>(QStringLiteral("primaryButton"));
+            clickAt(globalCentre(box.findChild<QCheckBox*>()));
             xdotool({ QStringLiteral("mousemove"), QString::number(globalCentre(remove).x()),
                 QString::number(globalCentre(remove).y()) });
             hoveredRed = SCTestEnv::waitFor(
                 [&] {
                     const QRect area(remove->mapToGlobal(QPoint(4, 4)), QSize(1, 1));
-                    return grabScreen(area).pixelColor(0, 0) == QColor(0x80, 0x00, 0x20);
+                    return grabScreen(area).pixelColor(0, 0) == QColor(0xE2, 0x54, 0x4C);
                 },
                 5000);
+            shot = grabScreen(box.frameGeometry());
             const QString folder = SCTestEnv::sandbox() + QStringLiteral("/screenshots");
             QDir().mkpath(folder);
-            grabScreen(box.frameGeometry()).save(folder + QStringLiteral("/delete-box.png"));
+            shot.save(folder + QStringLiteral("/delete-box.png"));
             clickAt(globalCentre(remove));
         });
         poll.start(20);
         QVERIFY(box.confirm());
         QVERIFY(box.deleteFromDisk());
         QVERIFY(hoveredRed);
+        // No window-manager frame around it: the title bar starts at the window's top.
+        QCOMPARE(shot.size(), box.size());
+        QCOMPARE(shot.pixelColor(8, 8), QColor(0x20, 0x21, 0x26));
+        QCOMPARE(shot.pixelColor(8, box.height() - 8), QColor(0x1D, 0x1E, 0x23));
+    }
+
+    // No file manager on the bus and a desktop opener that fails (or none at all): the user is told
+    // where the file is.
+    void folderIcon_withoutAnyFileManager_tellsWhereTheFileIs_data()
+    {
+        QTest::addColumn<QString>("opener");
+        // Rows apart, so the two presses never make a double click.
+        QTest::addColumn<int>("row");
+        QTest::newRow("failing opener") << QStringLiteral("#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n") << 0;
+        QTest::newRow("no opener") << QString() << 1;
+    }
+
+    void folderIcon_withoutAnyFileManager_tellsWhereTheFileIs()
+    {
+        QFETCH(QString, opener);
+        QFETCH(int, row);
+        QStringList rows { makeFile(QStringLiteral("Movies/b.mp4")), makeFile(QStringLiteral("Movies/c.mp4")) };
+        const QString recording = rows[row];
+        showRows(rows);
+        // Only this folder on PATH: the fake opener, or nothing to start.
+        const QString bin = SCTestEnv::sandbox() + QStringLiteral("/failing-bin");
+        QDir(bin).removeRecursively();
+        QDir().mkpath(bin);
+        if (!opener.isEmpty())
+            writeScript(bin + QStringLiteral("/xdg-open"), opener.toUtf8());
+        // The pointer is still driven by xdotool from there.
+        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("xdotool")), bin + QStringLiteral("/xdotool")));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8());
+        clickAt(globalRect(row, [](const Areas& areas) { return areas.folder; }).center());
+        const bool shown = SCTestEnv::waitFor([] { return !messages().isEmpty(); }, 10000);
+        qputenv("PATH", path);
+        QVERIFY(shown);
+        QCOMPARE(messages(), QStringList { QStringLiteral("No file manager could show the file. It is here: ") + recording });
+        QVERIFY(!QFileInfo::exists(openerLog()));
     }
 };
 

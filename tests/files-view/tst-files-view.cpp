@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -41,10 +42,11 @@ struct BoxAnswer {
 void answerBoxes(BoxAnswer& answer)
 {
     SCFileDeleteBox::setResponder([&answer](SCFileDeleteBox& box) {
-        answer.asked << box.text() + u'|' + box.checkBox()->text();
+        auto* checkBox = box.findChild<QCheckBox*>();
+        answer.asked << box.findChild<QLabel*>(QStringLiteral("messageLabel"))->text() + u'|' + checkBox->text();
         if (answer.meanwhile)
             answer.meanwhile();
-        box.checkBox()->setChecked(answer.fromDisk);
+        checkBox->setChecked(answer.fromDisk);
         return answer.answer;
     });
 }
@@ -316,8 +318,17 @@ private Q_SLOTS:
         QFile::remove(toolsFolder() + QStringLiteral("/args.txt"));
         const QStringList produced = produce({ "a.mp4", "b.mp4" });
         bind();
+        // Offscreen there is no session bus; nor is there a desktop opener on this PATH.
+        const QByteArray path = qgetenv("PATH");
+        const QString noOpener = SCTestEnv::sandbox() + QStringLiteral("/no-opener");
+        QDir().mkpath(noOpener);
+        if (outcome == QStringLiteral("folder"))
+            qputenv("PATH", noOpener.toUtf8());
         const QRect row = view->visualRect(view->model()->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.right() + fromRight, row.center().y()));
+        if (outcome == QStringLiteral("folder"))
+            SCTestEnv::waitFor([] { return !messages().isEmpty(); }, 10000);
+        qputenv("PATH", path);
 
         QCOMPARE(selectedRows(*view), outcome == QStringLiteral("selected") ? QStringList { "a.mp4" } : QStringList());
         QCOMPARE(box.asked.size(), outcome == QStringLiteral("box") ? 1 : 0);
@@ -326,9 +337,9 @@ private Q_SLOTS:
             QCOMPARE(SCTestEnv::readText(toolsFolder() + QStringLiteral("/args.txt")),
                 dataFolder() + QStringLiteral("/video_editor_params.ini\n"));
         }
-        // Offscreen there is neither a session bus nor a desktop to open the folder with.
+        // Nothing could show the folder: the user is told where the file is.
         const QStringList expectedMessages = outcome == QStringLiteral("folder")
-            ? QStringList { QStringLiteral("No application could open %1").arg(QFileInfo(produced[1]).absolutePath()) }
+            ? QStringList { QStringLiteral("No file manager could show the file. It is here: %1").arg(produced[1]) }
             : QStringList();
         QCOMPARE(messages(), expectedMessages);
         // Cancelled: nothing changed.
@@ -506,15 +517,27 @@ private Q_SLOTS:
         QCOMPARE(loaded, reversed);
     }
 
-    void messageBoxStyle_isTheResource()
+    // The confirmation is one of the program's message windows: its title, question icon, check box
+    // under the text, and the red "Delete" beside a Cancel that Return presses.
+    void deleteBox_isAMessageWindow()
     {
-        const QString style = manager->loadMessageBoxStyle();
-        QVERIFY(style.contains(QStringLiteral("#deleteButton")));
-        SCFileDeleteBox deleteBox(QStringLiteral("?"), QStringLiteral("tick"), style);
-        QCOMPARE(deleteBox.styleSheet(), style);
-        QCOMPARE(deleteBox.findChild<QPushButton*>(QStringLiteral("deleteButton"))->text(), QStringLiteral("Delete"));
-        QCOMPARE(static_cast<QAbstractButton*>(deleteBox.defaultButton()), deleteBox.button(QMessageBox::Cancel));
-        QVERIFY(!deleteBox.deleteFromDisk());
+        SCFileDeleteBox box(QStringLiteral("Do you want to delete this file?"), QStringLiteral("Delete file from disk as well."));
+        QVERIFY(box.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(box.styleSheet().contains(QStringLiteral("SCMessageWindow")));
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("titleTextLabel"))->text(), QStringLiteral("Delete"));
+        QVERIFY(!box.findChild<QLabel*>(QStringLiteral("iconLabel"))->pixmap().isNull());
+        QCOMPARE(box.findChild<QCheckBox*>()->text(), QStringLiteral("Delete file from disk as well."));
+        QList<QString> texts;
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : box.findChildren<QPushButton*>()) {
+            texts << button->text();
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        }
+        QCOMPARE(texts, (QList<QString> { QStringLiteral("Delete"), QStringLiteral("Cancel") }));
+        QCOMPARE(box.findChild<QPushButton*>(QStringLiteral("primaryButton"))->text(), QStringLiteral("Delete"));
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!box.deleteFromDisk());
     }
 };
 

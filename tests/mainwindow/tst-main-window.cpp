@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -645,8 +646,17 @@ private Q_SLOTS:
         window->engine().startRecording();
         window->engine().pauseRecording();
         QCOMPARE(child<QWidget>(*window, "openFolderBtn")->toolTip(), QStringLiteral("Open Folder"));
+        const QString styleSheet = window->styleSheet();
+        QVERIFY(!styleSheet.isEmpty());
+        auto* output = child<QPushButton>(*window, "outputLocationBtn");
+        const QString outputText = output->text();
+        QVERIFY(!outputText.isEmpty());
 
         window->onLanguageChanged(QStringLiteral("de_DE"));
+
+        // Texts change; the look and the output folder stay.
+        QCOMPARE(window->styleSheet(), styleSheet);
+        QCOMPARE(output->text(), outputText);
 
         const QList<std::pair<const char*, const char*>> texts = {
             { "screenshotModesTitleLabel", "Screenshot Area" }, { "screenTitleLabel", "Capture Area" },

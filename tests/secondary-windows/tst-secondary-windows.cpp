@@ -564,7 +564,6 @@ private slots:
         SCEndpoints endpoints;
         endpoints.webHost = webHost;
         SCAboutWindow window(nullptr, endpoints);
-        QCOMPARE(window.size(), QSize(420, 264));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QCOMPARE(child<QLabel>(&window, "currentVersionLabel")->text(), QStringLiteral("4.5.0"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -581,6 +580,18 @@ private slots:
             QVERIFY(link->text().contains("href=\"https://zentravo.example/zentravo/\""));
         }
         QVERIFY(child<QLabel>(&window, "label_5")->isHidden()); // no legal notice configured
+
+        // The card ends where its last shown row does: no empty band is kept for hidden rows.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* card = child<QWidget>(&window, "aboutContentCard");
+        QCOMPARE(!child<QWidget>(&window, "aboutDivider")->isHidden(), linkShown);
+        const QWidget* last = linkShown ? child<QWidget>(&window, "homeURLLabel") : child<QWidget>(&window, "plainTextEdit");
+        const int lastBottom = last->mapTo(card, QPoint(0, last->height())).y();
+        QCOMPARE(card->height() - lastBottom, 9); // the card's bottom margin
+        QCOMPARE(window.width(), 420);
+        QCOMPARE(window.height(), 264 - (198 - card->height()));
+        QVERIFY(window.height() < 264);
     }
 };
 

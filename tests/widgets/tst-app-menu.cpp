@@ -251,6 +251,26 @@ private Q_SLOTS:
         QVERIFY_COLOR(image.pixelColor(24, 10), expected, 2);
     }
 
+    void tintedIcon_glyphOverAShape_isCutOut_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QPoint>("glyph"); // a point of the glyph at 48 x 48
+        QTest::newRow("question") << QStringLiteral("question.svg") << QPoint(24, 35);
+        QTest::newRow("info") << QStringLiteral("info.svg") << QPoint(24, 15);
+        QTest::newRow("critical") << QStringLiteral("critical.svg") << QPoint(24, 24);
+        QTest::newRow("warning") << QStringLiteral("warning.svg") << QPoint(24, 36);
+    }
+
+    // The disc takes the colour and its glyph is a hole in it, so the icon still says what it is.
+    void tintedIcon_glyphOverAShape_isCutOut()
+    {
+        QFETCH(QString, icon);
+        QFETCH(QPoint, glyph);
+        const QImage image = AppMenu::tintedIcon(icon).pixmap(QSize(48, 48), 1.0).toImage();
+        QCOMPARE(image.pixelColor(glyph).alpha(), 0);
+        QVERIFY_COLOR(image.pixelColor(24, 40), kIconGrey, 2);
+    }
+
     void tintedIcon_missingFile_fallsBackToThePlainName()
     {
         QVERIFY(AppMenu::tintedIcon(QStringLiteral("no-such-icon.svg")).isNull());
