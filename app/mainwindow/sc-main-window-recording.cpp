@@ -286,7 +286,6 @@ void SCMainWindow::startRecording(bool)
             review->activateWindow();
             return;
         }
-        warnOnceWithoutSoundServer();
         initOBSScreen();
         if (!screenSourceReady) {
             // Without it nothing would happen at all: libobs did not start (a display it cannot use),
@@ -296,6 +295,7 @@ void SCMainWindow::startRecording(bool)
                 SCMessageWindow::Ok);
             return;
         }
+        warnOnceWithoutSoundServer();
         if (ui->playerSwitch->isChecked())
             initOBSPlayer();
         if (ui->microphoneSwitch->isChecked())

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -545,6 +546,33 @@ private Q_SLOTS:
         QVERIFY(windowsNamed(title).isEmpty());
         QCOMPARE(logCount(QStringLiteral("Warning: [audio] No sound server could be reached")), 1);
         QVERIFY(program.quit());
+    }
+
+    // A display of 256 colours, where the engine cannot start: the hotkey says why nothing records.
+    // (The screen grabber cannot read such a display, so no screenshot is kept.)
+    void displayEngineCannotUse_hotkeyTellsWhy()
+    {
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                  QStringLiteral("0"), QStringLiteral("1280x720x8"), QStringLiteral("-nolisten"),
+                                                  QStringLiteral("tcp") });
+        QVERIFY(server.waitForReadyRead(kWaitMs));
+        const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
+        const QByteArray sessionDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display.toLatin1());
+        const auto restore = qScopeGuard([&] {
+            qputenv("DISPLAY", sessionDisplay);
+            server.kill();
+            server.waitForFinished(5000);
+        });
+        writeStore(quickRecordingSettings());
+        Program program({ { QStringLiteral("DISPLAY"), display } });
+        QVERIFY(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Info: Main window displayed")); }, kWaitMs));
+        QVERIFY(logText().contains(QStringLiteral("Warning: Failed to initialize OBS video")));
+        const QString title = QStringLiteral("Recording Failed");
+        // The hotkey is registered once the event loop runs; until then a press does nothing.
+        QVERIFY(SCTestEnv::waitFor([&] { return pressKey(QStringLiteral("F9")) && SCTestEnv::waitFor([&] { return !windowsNamed(title).isEmpty(); }, 1000); }, kWaitMs));
+        QCOMPARE(logCount(kStartedLine), 0);
     }
 };
 
