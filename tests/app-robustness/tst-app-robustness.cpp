@@ -15,9 +15,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +32,8 @@ const QString kStoppedLine = QStringLiteral("Info: Recording stopped... 0");
 // Places in the 760x400 main window, from its top-left corner.
 const QPoint kFilesTab(31, 200);             // the fourth sidebar button
 const QRect kFirstFileRow(75, 125, 670, 40); // the files page's list, its first row
+// Another account's user id (the tests run as root here).
+constexpr uid_t kOtherAccount = 65534;
 
 using SCTestEnv::logText;
 using SCTestEnv::runText;
@@ -131,6 +136,15 @@ bool holdsText(const QImage& image, const QRect& area)
     return false;
 }
 
+// Whether the file of the recording the log names last holds data.
+bool latestRecordingHoldsData(const QString& log)
+{
+    const QString marker = QStringLiteral("Info: Starting recording to file: ");
+    const qsizetype at = log.lastIndexOf(marker);
+    const QString path = log.mid(at + marker.size()).section(u'\n', 0, 0).trimmed() + QStringLiteral(".mp4");
+    return at >= 0 && QFileInfo(path).size() > 0;
+}
+
 bool pressKey(const QString& key)
 {
     return SCTestEnv::xdotool({ QStringLiteral("key"), key });
@@ -182,13 +196,15 @@ public:
                }, kWaitMs);
     }
 
-    // One recording from the default hotkey, started and stopped as soon as the program lets it.
-    bool recordOnce(int recordingsBefore)
+    // One recording from the default hotkey, stopped once its file holds data (a stop before the first
+    // frame is written is not what these tests are about).
+    bool recordOnce(int recordingsBefore, const std::function<QString()>& log = logText)
     {
+        const auto count = [&](const QString& line) { return int(log().count(line)); };
         return pressKey(QStringLiteral("F9"))
-            && SCTestEnv::waitFor([&] { return logCount(kStartedLine) == recordingsBefore + 1; }, kWaitMs)
-            && pressKey(QStringLiteral("F9"))
-            && SCTestEnv::waitFor([&] { return logCount(kStoppedLine) == recordingsBefore + 1; }, kWaitMs);
+            && SCTestEnv::waitFor([&] { return count(kStartedLine) == recordingsBefore + 1; }, kWaitMs)
+            && SCTestEnv::waitFor([&] { return latestRecordingHoldsData(log()); }, kWaitMs) && pressKey(QStringLiteral("F9"))
+            && SCTestEnv::waitFor([&] { return count(kStoppedLine) == recordingsBefore + 1; }, kWaitMs);
     }
 
     bool running() { return m_process.state() == QProcess::Running; }
@@ -427,10 +443,7 @@ private Q_SLOTS:
             Program program({}, readOnlyWrapper(dataFolder(), dataFolder() + QStringLiteral("/logs"), logs));
             QVERIFY2(program.waitUntilShown(log), qPrintable(log().right(2000)));
             for (int n = 0; n < 2; ++n) {
-                QVERIFY(pressKey(QStringLiteral("F9")));
-                QVERIFY(SCTestEnv::waitFor([&] { return count(kStartedLine) == n + 1; }, kWaitMs));
-                QVERIFY(pressKey(QStringLiteral("F9")));
-                QVERIFY(SCTestEnv::waitFor([&] { return count(kStoppedLine) == n + 1; }, kWaitMs));
+                QVERIFY2(program.recordOnce(n, log), qPrintable(log().right(2000)));
                 if (n == 0) {
                     QVERIFY2(SCTestEnv::waitFor([] { return !windowsNamed(QStringLiteral("File List")).isEmpty(); }, kWaitMs),
                         qPrintable(log().right(2000)));
@@ -540,12 +553,47 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowsNamed(title).first() }));
         QVERIFY(pressKey(QStringLiteral("Return")));
         QVERIFY(SCTestEnv::waitFor([] { return logCount(kStartedLine) == 1; }, kWaitMs));
+        QVERIFY(SCTestEnv::waitFor([] { return latestRecordingHoldsData(logText()); }, kWaitMs));
         QVERIFY(pressKey(QStringLiteral("F9")));
         QVERIFY(SCTestEnv::waitFor([] { return logCount(kStoppedLine) == 1; }, kWaitMs));
         QVERIFY2(program.recordOnce(1), qPrintable(logText().right(2000)));
         QVERIFY(windowsNamed(title).isEmpty());
         QCOMPARE(logCount(QStringLiteral("Warning: [audio] No sound server could be reached")), 1);
         QVERIFY(program.quit());
+    }
+
+    // No session runtime folder, and every fallback name under the temporary folder planted by another
+    // account: a second launch still finds the first and leaves, and nothing is left behind.
+    void plantedRuntimeFolders_oneInstance()
+    {
+        // Socket paths are limited to 107 bytes: a short temporary folder, outside the sandbox.
+        QTemporaryDir shortTemp(QStringLiteral("/tmp/zentravo-test-XXXXXX"));
+        QVERIFY(shortTemp.isValid());
+        const QString temp = shortTemp.path();
+        const QString base = temp + QStringLiteral("/zentravo-%1").arg(::getuid());
+        QStringList planted { temp + QStringLiteral("/runtime-root"), base };
+        for (int n = 1; n < 8; ++n)
+            planted << base + QStringLiteral("-%1").arg(n);
+        for (const QString& folder : std::as_const(planted)) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), kOtherAccount, 0), 0);
+        }
+        QVERIFY(QDir().mkpath(temp + QStringLiteral("/cache")));
+        const QStringList before = QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QMap<QString, QString> environment { { QStringLiteral("XDG_RUNTIME_DIR"), QString() },
+            { QStringLiteral("TMPDIR"), temp }, { QStringLiteral("XDG_CACHE_HOME"), temp + QStringLiteral("/cache") } };
+        Program first(environment);
+        QVERIFY(first.waitUntilShown());
+        {
+            Program second(environment);
+            QVERIFY(second.process().waitForFinished(kWaitMs));
+            QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.process().exitCode(), 0);
+        }
+        QVERIFY(first.running());
+        QCOMPARE(logCount(QStringLiteral("Info: Application starting...")), 1);
+        QVERIFY(first.quit());
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     // A display of 256 colours, where the engine cannot start: the hotkey says why nothing records.
