@@ -71,7 +71,7 @@ QString SCMainWindow::saveLocation() const
     // paths that mean nothing after the next start from elsewhere; an empty one would mean "/".
     const QString stored = settings.value(QStringLiteral("recording/saveLocation")).toString();
     if (QDir::isAbsolutePath(stored))
-        return QDir::cleanPath(stored);
+        return stored;
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Zentravo");
     static bool reported = false;
     if (!reported) {
