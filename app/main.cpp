@@ -51,6 +51,12 @@ int main(int argc, char* argv[])
     SCSettingsFormat::install();
     SCCrashHandlerMacOS::initialize();
 
+    // The program speaks X11 only: in a Wayland session it runs through the session's X server, so a
+    // Wayland platform named by the session (or none) means xcb. Other platforms are left as named.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.contains("wayland"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     // The toolkit aborts without a display, which would look like a crash: say why and leave instead.
     if (!X11Display::reachable()) {
         const QString message = QStringLiteral("cannot open display %1").arg(X11Display::name());

@@ -79,7 +79,8 @@ QString SCScreenshot::ensureDirectoryExists(const QString& path) const
 QString SCScreenshot::configuredDirectory() const
 {
     const QString stored = m_settings.value(kSaveLocationKey).toString();
-    return stored.trimmed().isEmpty() ? defaultDirectory() : stored;
+    // Only a full path: a relative one would depend on the folder the program was started from.
+    return QDir::isAbsolutePath(stored) ? stored : defaultDirectory();
 }
 
 QString SCScreenshot::uniqueAutomaticPath() const

@@ -30,7 +30,7 @@ signals:
     void error(const QString& message);
 
 private:
-    // The folder of automatically named files; the default folder when the setting is empty,
+    // The folder of automatically named files; the default folder when the setting is not a full path,
     // never the file-system root.
     QString configuredDirectory() const;
     QString uniqueAutomaticPath() const;

@@ -50,6 +50,9 @@ void SCFileManager::updateListView(QListView* view, const QString& filter)
     view->setProperty(kFilterProperty, filter);
 
     for (const FileData& entry : files) {
+        // An entry whose file is missing (on a drive not mounted now, say) is hidden until it is back.
+        if (!QFileInfo::exists(entry.filepath))
+            continue;
         auto* item = new QStandardItem(QFileInfo(entry.filepath).fileName());
         item->setData(entry.filepath, kPathRole);
         itemModel->appendRow(item);
@@ -77,7 +80,7 @@ void SCFileManager::reverseFileOrder()
         return;
     std::reverse(fileList.begin(), fileList.end());
     updateListView(listView, listView->property(kFilterProperty).toString());
-    saveToFile();
+    saveChanges();
 }
 
 QString SCFileManager::cameraFilePath(const QString& path)
@@ -141,7 +144,7 @@ void SCFileManager::deleteEntryAfterConfirmation(const QString& path)
     const QModelIndexList rows = itemModel->match(itemModel->index(0, 0), kPathRole, path, 1, Qt::MatchExactly);
     if (!rows.isEmpty())
         itemModel->removeRow(rows.first().row());
-    saveToFile();
+    saveChanges();
 }
 
 void SCFileManager::deleteSelectedFiles(QListView* view)
@@ -171,7 +174,7 @@ void SCFileManager::deleteSelectedFiles(QListView* view)
         }
         removeFirstEntry(path);
     }
-    saveToFile();
+    saveChanges();
     updateListView(view, view->property(kFilterProperty).toString());
     if (!kept.isEmpty())
         tellNotDeleted(kept);

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -76,24 +77,14 @@ bool SCFileManager::loadFromFile()
         return false;
     }
 
+    // Every entry stays, also one whose file is missing now: it may be on a drive that is not
+    // mounted this time. Only the user removes entries.
     fileList.clear();
-    QJsonArray kept;
-    bool dropped = false;
     for (const QJsonValue& element : document.array()) {
         const QJsonObject object = element.toObject();
         const QString filepath = object.value(QStringLiteral("filepath")).toString();
-        if (!QFileInfo::exists(filepath)) {
-            dropped = true;
-            continue;
-        }
-        fileList.append(FileData(filepath, object.value(QStringLiteral("properties")).toObject().toVariantMap()));
-        kept.append(element);
-    }
-    if (!dropped)
-        return true;
-    if (!SCAtomicFile::write(path, serialise(kept))) {
-        qDebug() << "Could not open file for writing:" << path;
-        return false;
+        if (!filepath.isEmpty())
+            fileList.append(FileData(filepath, object.value(QStringLiteral("properties")).toObject().toVariantMap()));
     }
     return true;
 }
@@ -119,14 +110,26 @@ void SCFileManager::setBrokenListAside(const QString& path, const QString& reaso
             .arg(path));
 }
 
-bool SCFileManager::saveToFile()
+bool SCFileManager::saveToFile(QString* error)
 {
     if (m_saveBlocked)
         return false;
     QJsonArray array;
     for (const FileData& entry : std::as_const(fileList))
         array.append(entry.toJson());
-    return SCAtomicFile::write(getDataFilePath(), serialise(array));
+    return SCAtomicFile::write(getDataFilePath(), serialise(array), error);
+}
+
+void SCFileManager::saveChanges()
+{
+    QString error;
+    if (saveToFile(&error) || m_saveBlocked || m_saveFailureReported)
+        return;
+    m_saveFailureReported = true;
+    const QString text = tr("The list of your recordings and screenshots could not be saved to %1: %2. The list keeps its new entries until Zentravo quits, but they will be missing after that.")
+                             .arg(getDataFilePath(), error);
+    // After the caller's work: an addition comes in the middle of a recording's stop.
+    QTimer::singleShot(0, this, [this, text] { tellUser(tr("File List"), text); });
 }
 
 void SCFileManager::addFile(const QString& path, const QString& type)
@@ -136,7 +139,7 @@ void SCFileManager::addFile(const QString& path, const QString& type)
         { QStringLiteral("dateAdded"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) },
     };
     fileList.prepend(FileData(path, properties));
-    saveToFile();
+    saveChanges();
 }
 
 QList<FileData> SCFileManager::getAllFiles() const

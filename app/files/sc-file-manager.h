@@ -31,14 +31,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // --- store -------------------------------------------------------------------------------
-    // Replaces the list with the entries of the list file whose files exist, rewriting the file
-    // when some were dropped. A list file that cannot be read or parsed is renamed to
+    // Replaces the list with the entries of the list file, also those whose files are missing now
+    // (the view hides them until they are back). A list file that cannot be read or parsed is renamed to
     // "file_data.json.broken-<yyyyMMdd-HHmmss>" and reported at start-up; false then.
     bool loadFromFile();
-    // Writes the whole list, replacing the file only once the new one is complete. False when
-    // that fails, or when a broken list file could not be set aside this run (it is never overwritten).
-    bool saveToFile();
-    // Puts a new entry {path, type, now} at the front of the list and saves. The caller refreshes the view.
+    // Writes the whole list, replacing the file only once the new one is complete. False, with the
+    // reason in `error`, when that fails, or when a broken list file could not be set aside this run
+    // (it is never overwritten).
+    bool saveToFile(QString* error = nullptr);
+    // Puts a new entry {path, type, now} at the front of the list and saves; a failed save is told
+    // to the user once per run, and the entry stays in the list. The caller refreshes the view.
     void addFile(const QString& path, const QString& type);
     QList<FileData> getAllFiles() const;
     // The entries whose "type" equals `type` exactly, in list order.
@@ -57,8 +59,8 @@ public:
     bool openInEditor(const QString& path);
 
     // --- view and row actions ----------------------------------------------------------------
-    // Binds `view` and rebuilds its rows from the entries of type `filter` (empty: all). The
-    // selection is lost.
+    // Binds `view` and rebuilds its rows from the entries of type `filter` (empty: all) whose files
+    // exist. The selection is lost.
     void updateListView(QListView* view, const QString& filter);
     // Selects, makes current and scrolls to row `row` of the bound view, when it exists.
     void selectListViewItemByIndex(int row);
@@ -81,6 +83,8 @@ private:
     // The application-data folder, created with its parents when missing.
     static QString dataFolder();
     void setBrokenListAside(const QString& path, const QString& reason);
+    // Saves after a change; tells the user of the first failure of the run, after the caller's work.
+    void saveChanges();
     void deleteEntryAfterConfirmation(const QString& path);
     void openContainingFolder(const QString& path);
     // Removes the first entry with exactly this path; true when there was one.
@@ -97,4 +101,5 @@ private:
     QString m_toolsFolder;
     // Set when a broken list file could not be renamed: saving would destroy it.
     bool m_saveBlocked = false;
+    bool m_saveFailureReported = false;
 };

@@ -1,5 +1,7 @@
 #include "foundation/sc-hotkeys.h"
 
+#include "foundation/sc-logger.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -93,10 +95,13 @@ QKeySequence load(const QSettings& settings, Action action)
     if (stored.isEmpty())
         return {};
     const QKeySequence parsed = QKeySequence::fromString(stored, QKeySequence::PortableText);
-    if (parsed.isEmpty() || parsed[0].key() == Qt::Key_unknown)
-        return {};
-    const QKeySequence first(parsed[0]);
-    return validate(first).isEmpty() ? first : QKeySequence();
+    if (!parsed.isEmpty() && parsed[0].key() != Qt::Key_unknown && validate(QKeySequence(parsed[0])).isEmpty())
+        return QKeySequence(parsed[0]);
+    // A text no key combination can come from (edited by hand, or from another version): the
+    // action keeps its default rather than having no shortcut at all.
+    SCLogger::instance()->warning(QStringLiteral("[hotkeys] %1 holds \"%2\", which is not a usable shortcut; using the default")
+                                      .arg(settingsKey(action), stored));
+    return defaultSequence(action);
 }
 
 void save(QSettings& settings, Action action, const QKeySequence& sequence)

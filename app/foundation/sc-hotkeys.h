@@ -32,7 +32,8 @@ QString settingsKey(Action action);
 QKeySequence defaultSequence(Action action);
 QString label(Action action);
 
-// The stored shortcut, or an empty sequence when none is stored or the stored one is not acceptable.
+// The stored shortcut; an empty sequence when the stored text is empty (no shortcut), the action's
+// default when the stored text is not an acceptable shortcut.
 QKeySequence load(const QSettings& settings, Action action);
 // Writes at once: the portable text of the sequence, or the empty string for no shortcut.
 void save(QSettings& settings, Action action, const QKeySequence& sequence);

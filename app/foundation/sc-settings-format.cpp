@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,8 @@
 
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace SCSettingsFormat {
 
@@ -144,6 +148,23 @@ QString keepUnreadableStoreAside()
             "Your settings could not be read, so Zentravo started with default settings. The file was kept as %1.")
             .arg(kept));
     return kept;
+}
+
+bool checkStoreWritable(QSettings& settings)
+{
+    settings.sync();
+    const QFileInfo store(settings.fileName());
+    QDir().mkpath(store.path());
+    const auto writable = [](const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    if (settings.status() != QSettings::AccessError && writable(store.path()) && (!store.exists() || writable(store.filePath())))
+        return true;
+    SCLogger::instance()->error(QStringLiteral("[settings] %1 cannot be written; changes are kept only until the program quits")
+                                    .arg(store.filePath()));
+    SCStartupNotices::add(QCoreApplication::translate("SCSettingsFormat", "Settings cannot be saved"),
+        QCoreApplication::translate("SCSettingsFormat",
+            "Zentravo cannot save its settings to %1. Changes you make now are lost when Zentravo quits.")
+            .arg(store.filePath()));
+    return false;
 }
 
 }

@@ -17,4 +17,10 @@ QSettings::Format format();
 // Start-up, once the translator is installed and before any store object writes.
 QString keepUnreadableStoreAside();
 
+// Writes what `settings` holds unsaved and checks that the store can take later changes: its folder
+// takes new files and the store file may be replaced. When not, logs it and adds a startup notice, since
+// every change would otherwise be lost at quit without a word. False then. Start-up, once the
+// translator is installed.
+bool checkStoreWritable(QSettings& settings);
+
 }

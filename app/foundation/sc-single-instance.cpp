@@ -26,8 +26,6 @@ constexpr int kReplyWaitMs = 1000;
 // still be building its window.
 constexpr int kPeerWaitMs = 5000;
 constexpr unsigned long kLockRetryMs = 20;
-// Fallback folders tried in turn (zentravo-<uid>, zentravo-<uid>-1, ...) before a random one.
-constexpr int kFallbackFolders = 8;
 
 // A real folder (no symlink) owned by this user that nobody else may enter.
 bool isPrivateFolder(const QString& path)
@@ -44,25 +42,36 @@ bool makePrivateFolder(const QString& path)
     return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0700) == 0 && isPrivateFolder(path);
 }
 
-// A folder only this user can enter: the session's runtime folder, else a private one under the temporary
-// folder. A fallback folder that someone else made, or made open to others, is never used: the next name
-// in a fixed sequence is, so every launch of this user still ends at the same folder.
-QString privateSocketFolder()
+bool usePrivateFolder(const QString& path)
+{
+    if (isPrivateFolder(path) || makePrivateFolder(path))
+        return true;
+    qWarning() << "[single-instance] not using" << path << ": not a private folder of this user";
+    return false;
+}
+
+}
+
+// A folder only this user can enter, the same for every launch of this user: the session's runtime
+// folder, else a private one under the temporary folder, else one in the user's cache folder, which
+// other accounts cannot plant. A folder someone else made, or made open to others, is never used.
+// Only when none of them can be used does the guard make a folder of its own, and removes it at exit.
+QString SCSingleInstance::privateSocketFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
         return runtime;
-    const QString base = QDir::tempPath() + QStringLiteral("/zentravo-%1").arg(::getuid());
-    for (int n = 0; n < kFallbackFolders; ++n) {
-        const QString candidate = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
-        if (isPrivateFolder(candidate) || makePrivateFolder(candidate))
-            return candidate;
-        qWarning() << "[single-instance] not using" << candidate << ": not a private folder of this user";
-    }
-    QByteArray random = QFile::encodeName(base + QStringLiteral("-XXXXXX"));
-    return ::mkdtemp(random.data()) ? QFile::decodeName(random) : base;
-}
-
+    const QString temporary = QDir::tempPath() + QStringLiteral("/zentravo-%1").arg(::getuid());
+    if (usePrivateFolder(temporary))
+        return temporary;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache) && usePrivateFolder(cache + QStringLiteral("/zentravo-runtime")))
+        return cache + QStringLiteral("/zentravo-runtime");
+    QByteArray random = QFile::encodeName(temporary + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(random.data()))
+        return temporary;
+    m_ownFolder = QFile::decodeName(random);
+    return m_ownFolder;
 }
 
 SCSingleInstance::SCSingleInstance(const QString& key, QObject* parent)
@@ -77,6 +86,9 @@ SCSingleInstance::~SCSingleInstance()
     delete m_server;
     if (m_lockFd >= 0)
         ::close(m_lockFd);
+    // Nobody else knows this folder: nothing else can be using the lock or the socket in it.
+    if (!m_ownFolder.isEmpty())
+        QDir(m_ownFolder).removeRecursively();
 }
 
 QString SCSingleInstance::serverName() const

@@ -17,7 +17,8 @@ class SCSingleInstance : public QObject {
 public:
     // Chooses (and makes, when needed) the private folder of the socket.
     explicit SCSingleInstance(const QString& key, QObject* parent = nullptr);
-    // Closes the socket and releases the lock.
+    // Closes the socket and releases the lock; removes the socket's folder when the guard made it
+    // for this run only.
     ~SCSingleInstance() override;
 
     // False when the running instance answered the request to come to the front (the caller exits);
@@ -41,11 +42,14 @@ Q_SIGNALS:
 private:
     enum class Reply { NotReached, Acknowledged, NoAnswer };
 
+    // The folder of the socket and its lock; sets m_ownFolder when it had to make one for this run.
+    QString privateSocketFolder();
     // Sends one request and waits for the acknowledgement until the deadline.
     Reply askRunningInstance(QDeadlineTimer deadline);
     void handleNewConnections();
     void readRequests(QLocalSocket* socket);
 
+    QString m_ownFolder;
     QString m_key;
     QString m_serverName;
     QLocalServer* m_server = nullptr;

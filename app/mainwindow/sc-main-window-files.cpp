@@ -3,11 +3,14 @@
 #include "mainwindow/sc-main-window.h"
 
 #include "files/sc-file-manager.h"
+#include "foundation/sc-logger.h"
 
 #include "ui_sc-main-window.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QItemSelectionModel>
+#include <QStandardPaths>
 #include <QUrl>
 
 void SCMainWindow::updateFileTable(const QString& type)
@@ -64,5 +67,17 @@ void SCMainWindow::onOpenTypeFolderClicked()
 
 QString SCMainWindow::saveLocation() const
 {
-    return settings.value(QStringLiteral("recording/saveLocation")).toString();
+    // A relative folder would land wherever the program was started from, and the list would keep
+    // paths that mean nothing after the next start from elsewhere; an empty one would mean "/".
+    const QString stored = settings.value(QStringLiteral("recording/saveLocation")).toString();
+    if (QDir::isAbsolutePath(stored))
+        return stored;
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Zentravo");
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        SCLogger::instance()->warning(
+            QStringLiteral("[recording] The recordings folder \"%1\" is not a full path; recording to %2").arg(stored, fallback));
+    }
+    return fallback;
 }

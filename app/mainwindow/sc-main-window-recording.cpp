@@ -10,6 +10,7 @@
 #include "files/sc-file-manager.h"
 #include "foundation/sc-format-tables.h"
 #include "foundation/sc-logger.h"
+#include "foundation/sc-setting-values.h"
 #include "overlays/sc-camera-window.h"
 #include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-fullscreen-toolbar.h"
@@ -17,6 +18,7 @@
 #include "phones/sc-airplay-recorder.h"
 #include "phones/sc-android-recorder.h"
 #include "platform/macos-permission-handler.h"
+#include "platform/pulse-sink-table.h"
 #include "windows/sc-review-app-permissions-window.h"
 #include "widgets/sc-message-window.h"
 
@@ -34,6 +36,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <limits>
 
 namespace {
 
@@ -74,8 +78,7 @@ void SCMainWindow::initializeOBS()
     }
     const qreal ratio = devicePixelRatioF();
     const QSize size = screen->size();
-    const int fps = settings.value(QStringLiteral("recording/fps"), kDefaultFps).toInt();
-    if (!obsWrapper->initOBSVideo(qRound(size.width() * ratio), qRound(size.height() * ratio), fps)) {
+    if (!obsWrapper->initOBSVideo(qRound(size.width() * ratio), qRound(size.height() * ratio), recordingFps())) {
         logger->warning(QStringLiteral("Failed to initialize OBS video"));
         return;
     }
@@ -117,7 +120,12 @@ void SCMainWindow::setupOBSConnection()
 
 int SCMainWindow::recordingFps() const
 {
-    return SCRecordingQuality::frameRateFromSetting(settings.value(QStringLiteral("recording/fps"), kDefaultFps).toInt());
+    return SCSettingValues::numberOf(settings, QStringLiteral("recording/fps"), SCRecordingQuality::frameRateOptions(), kDefaultFps);
+}
+
+int SCMainWindow::lastPartSeconds() const
+{
+    return SCSettingValues::numberInRange(settings, QStringLiteral("recording/lastSecond"), 1, std::numeric_limits<int>::max(), 0);
 }
 
 int SCMainWindow::currentOutputFormat() const
@@ -180,13 +188,45 @@ bool SCMainWindow::prepareRecording()
 
 QString SCMainWindow::generateOutputPath() const
 {
-    const QString name = QStringLiteral("Recording_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH-mm-ss"));
+    const QString stamp = QStringLiteral("Recording_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH-mm-ss"));
     const QString folder = saveLocation();
     // With its missing parents: the default folder sits in the user's videos folder, which a new
     // account may not have yet.
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
+    // Two recordings started within one second share the stamp: number the later ones instead of
+    // writing over the earlier one or its tracking file.
+    QString name = stamp;
+    for (int n = 1; recordingNameTaken(folder, name); ++n)
+        name = stamp + QStringLiteral("_%1").arg(n);
     return folder + QStringLiteral("/") + name;
+}
+
+bool SCMainWindow::recordingNameTaken(const QString& folder, const QString& name)
+{
+    const QStringList produced = QDir(folder).entryList({ name + QStringLiteral(".*"), name + QStringLiteral("_camera.mp4") },
+        QDir::AllEntries | QDir::Hidden | QDir::System);
+    return !produced.isEmpty() || QFileInfo::exists(folder + QStringLiteral("/.tmp/") + name)
+        || QFileInfo::exists(mouseTrackFilePath(name));
+}
+
+QString SCMainWindow::mouseTrackFilePath(const QString& baseName)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/mouse-tracking/") + baseName
+        + QStringLiteral("_mouse_tracking_data.json");
+}
+
+void SCMainWindow::warnOnceWithoutSoundServer()
+{
+    if (soundServerWarned || (!ui->playerSwitch->isChecked() && !ui->microphoneSwitch->isChecked()))
+        return;
+    if (!pulseSinkTable()->serverName().isEmpty())
+        return;
+    soundServerWarned = true;
+    SCLogger::instance()->warning(QStringLiteral("[audio] No sound server could be reached; the recording has no sound"));
+    SCMessageWindow::warning(this, tr("No Sound"),
+        tr("No sound server is running, so recordings have no system sound and no microphone until one is started."),
+        SCMessageWindow::Ok);
 }
 
 void SCMainWindow::startRecording(bool)
@@ -247,8 +287,15 @@ void SCMainWindow::startRecording(bool)
             return;
         }
         initOBSScreen();
-        if (!screenSourceReady)
+        if (!screenSourceReady) {
+            // Without it nothing would happen at all: libobs did not start (a display it cannot use),
+            // or the screen source could not be made.
+            SCMessageWindow::warning(this, tr("Recording Failed"),
+                tr("The screen cannot be recorded because the recording engine could not start. The log file has the details."),
+                SCMessageWindow::Ok);
             return;
+        }
+        warnOnceWithoutSoundServer();
         if (ui->playerSwitch->isChecked())
             initOBSPlayer();
         if (ui->microphoneSwitch->isChecked())
@@ -363,7 +410,7 @@ void SCMainWindow::startRecording(bool)
 void SCMainWindow::startRecordingToFile(QString path)
 {
     int format = currentOutputFormat();
-    const int lastSecond = settings.value(QStringLiteral("recording/lastSecond")).toInt();
+    const int lastSecond = lastPartSeconds();
     if (settings.value(QStringLiteral("recording/lastPart")).toBool()) {
         format = int(OutputFormat::M3U8);
         const QFileInfo info(path);
@@ -377,7 +424,7 @@ void SCMainWindow::startRecordingToFile(QString path)
     obsWrapper->setupFFmpeg(path, width, height, recordingFps(),
         SCRecordingQuality::fromSetting(settings.value(QStringLiteral("recording/quality")).toString()), OutputFormat(format), lastSecond,
         settings.value(QStringLiteral("recording/videoEncoder"), QStringLiteral("auto")).toString(),
-        settings.value(QStringLiteral("recording/customBitrateKbps"), 0).toInt());
+        SCSettingValues::numberInRange(settings, QStringLiteral("recording/customBitrateKbps"), 0, std::numeric_limits<int>::max(), 0));
     stopRequested = false;
     const int result = obsWrapper->startRecording();
     if (result != 0 || !obsWrapper->isRecordingStart()) {
@@ -592,7 +639,7 @@ void SCMainWindow::finishStoppedRecording(int stopResult)
     // The tracking file goes with the finished file: in last-part mode that is named after the segment folder.
     const QString trackName = lastPart ? QFileInfo(QFileInfo(outputPath).absolutePath()).fileName() : QFileInfo(outputPath).fileName();
     if (lastPart) {
-        startLastPartFinalisation(outputPath + QStringLiteral(".m3u8"), settings.value(QStringLiteral("recording/lastSecond")).toInt(), format);
+        startLastPartFinalisation(outputPath + QStringLiteral(".m3u8"), lastPartSeconds(), format);
     } else {
         QStringList files = obsWrapper->recordingFiles();
         if (files.isEmpty() && QFileInfo::exists(outputPath + QStringLiteral(".") + formatExtension(format)))
@@ -620,9 +667,8 @@ void SCMainWindow::saveMouseTrack(const QString& baseName)
     if (!mouseTracker || !mouseTracker->isTracking())
         return;
     mouseTracker->stopTracking();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/mouse-tracking");
-    QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/") + baseName + QStringLiteral("_mouse_tracking_data.json");
+    const QString file = mouseTrackFilePath(baseName);
+    QDir().mkpath(QFileInfo(file).path());
     mouseTracker->saveToJson(file);
     qDebug() << "Mouse tracking data saved to:" << file;
 }

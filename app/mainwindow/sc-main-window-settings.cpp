@@ -4,6 +4,7 @@
 
 #include "foundation/sc-format-tables.h"
 #include "foundation/sc-hotkeys.h"
+#include "foundation/sc-settings-format.h"
 #include "platform/macos-permission-handler.h"
 #include "platform/system-sound-route.h"
 #include "widgets/volume-control.h"
@@ -71,6 +72,7 @@ void SCMainWindow::setupDefaultSettings()
             settings.setValue(encoderKey, QStringLiteral("auto"));
         settings.setValue(marker, true);
     }
+    SCSettingsFormat::checkStoreWritable(settings);
 }
 
 void SCMainWindow::repolish(QWidget* widget)

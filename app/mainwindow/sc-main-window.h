@@ -236,6 +236,8 @@ protected:
     void initReviewPermissionsWindow();
     // Makes it when missing and brings it to the front.
     void showReviewPermissionsWindow();
+    // The recordings folder: "recording/saveLocation" when it is a full path, else the default folder
+    // (the store keeps what the user wrote).
     QString saveLocation() const;
 
     // The help targets: a page under the web host, or the log folder.
@@ -253,8 +255,18 @@ protected:
     void updateRecordingTimer();
     void initOBSScreen();
     int recordingFps() const;
+    // "recording/lastSecond" when it is a number of seconds above 0, else 0.
+    int lastPartSeconds() const;
     bool prepareRecording();
+    // "<recordings folder>/Recording_<stamp>", numbered "_1", "_2", ... when a recording, its webcam
+    // file, its segment folder or its tracking file of that name is there already. Without extension.
     QString generateOutputPath() const;
+    static bool recordingNameTaken(const QString& folder, const QString& name);
+    // Tells the user, once per run, when system sound or the microphone is on and no sound server
+    // can be reached: the recording would have a silent track. Blocks while the message shows.
+    void warnOnceWithoutSoundServer();
+    // "<application data>/mouse-tracking/<baseName>_mouse_tracking_data.json".
+    static QString mouseTrackFilePath(const QString& baseName);
     void startRecordingToFile(QString path);
     // After the engine stopped, asked for or not: files, webcam file and mouse track.
     void finishStoppedRecording(int stopResult);
@@ -318,6 +330,7 @@ protected:
     bool regionWindowHiddenForBar = false;
     bool regionWindowWasVisible = false;
     bool startInProgress = false;
+    bool soundServerWarned = false;
     bool captureOverlayActive = false;
     QTimer* recordingTimer = nullptr;
     QTime recordingElapsed;

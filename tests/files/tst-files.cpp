@@ -108,37 +108,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("present");
         QTest::addColumn<bool>("broken");
         QTest::addColumn<QStringList>("loaded");
-        QTest::addColumn<QByteArray>("afterLoad"); // the file after loading; empty: unchanged
 
         const QByteArray two = R"([{"filepath": "$EXISTS", "properties": {"type": "video"}},)"
                                R"( {"filepath": "$EXISTS", "properties": {"type": "audio"}}])";
-        QTest::newRow("none") << QByteArray() << false << false << QStringList() << QByteArray();
-        QTest::newRow("0 bytes") << QByteArray() << true << true << QStringList() << QByteArray();
-        QTest::newRow("half a file") << two.left(two.size() / 2) << true << true << QStringList() << QByteArray();
-        QTest::newRow("object") << QByteArray("{}") << true << true << QStringList() << QByteArray();
-        QTest::newRow("null") << QByteArray("null") << true << true << QStringList() << QByteArray();
-        QTest::newRow("no objects") << QByteArray(R"([1,"x",null])") << true << false << QStringList()
-                                    << QByteArray("[\n]\n");
-        QTest::newRow("two entries") << two << true << false << QStringList { "$EXISTS", "$EXISTS" } << QByteArray();
+        QTest::newRow("none") << QByteArray() << false << false << QStringList();
+        QTest::newRow("0 bytes") << QByteArray() << true << true << QStringList();
+        QTest::newRow("half a file") << two.left(two.size() / 2) << true << true << QStringList();
+        QTest::newRow("object") << QByteArray("{}") << true << true << QStringList();
+        QTest::newRow("null") << QByteArray("null") << true << true << QStringList();
+        QTest::newRow("no objects") << QByteArray(R"([1,"x",null])") << true << false << QStringList();
+        QTest::newRow("two entries") << two << true << false << QStringList { "$EXISTS", "$EXISTS" };
         QTest::newRow("no properties") << QByteArray(R"([{"filepath": "$EXISTS"}])") << true << false
-                                       << QStringList { "$EXISTS" } << QByteArray();
+                                       << QStringList { "$EXISTS" };
         QTest::newRow("extra members")
             << QByteArray(R"([{"note": "kept", "filepath": "$EXISTS", "properties": {"type": "audio", "extra": 1}}])")
-            << true << false << QStringList { "$EXISTS" } << QByteArray();
-        QTest::newRow("extra members, a vanished file")
+            << true << false << QStringList { "$EXISTS" };
+        // A file on a drive that is not mounted now: the entry stays, in the list file too.
+        QTest::newRow("extra members, a missing file")
             << QByteArray(R"([{"filepath": "$GONE", "properties": {"type": "video"}},)"
                           R"( {"note": "kept", "filepath": "$EXISTS", "properties": {"type": "audio", "extra": 1}}])")
-            << true << false << QStringList { "$EXISTS" }
-            << QByteArray("[\n"
-                          "    {\n"
-                          "        \"filepath\": \"$EXISTS\",\n"
-                          "        \"note\": \"kept\",\n"
-                          "        \"properties\": {\n"
-                          "            \"extra\": 1,\n"
-                          "            \"type\": \"audio\"\n"
-                          "        }\n"
-                          "    }\n"
-                          "]\n");
+            << true << false << QStringList { "$GONE", "$EXISTS" };
     }
 
     void load_listFile()
@@ -147,7 +136,6 @@ private Q_SLOTS:
         QFETCH(bool, present);
         QFETCH(bool, broken);
         QFETCH(QStringList, loaded);
-        QFETCH(QByteArray, afterLoad);
         const QString exists = makeFile(QStringLiteral("Recording_2025_01_02_10-11-12.mp4"));
         const QString gone = SCTestEnv::sandbox() + QStringLiteral("/produced/gone.mp4");
         const auto expand = [&](QByteArray text) {
@@ -155,6 +143,7 @@ private Q_SLOTS:
         };
         content = expand(content);
         loaded.replaceInStrings(QStringLiteral("$EXISTS"), exists);
+        loaded.replaceInStrings(QStringLiteral("$GONE"), gone);
         if (present)
             writeFile(listPath(), content);
 
@@ -174,7 +163,7 @@ private Q_SLOTS:
                 QVERIFY(brokenCopies().isEmpty());
                 QCOMPARE(QFileInfo::exists(listPath()), present);
                 if (present)
-                    QCOMPARE(SCTestEnv::readFile(listPath()), afterLoad.isEmpty() ? content : expand(afterLoad));
+                    QCOMPARE(SCTestEnv::readFile(listPath()), content);
             }
 
             manager.addFile(QStringLiteral("/new/Recording.mp4"), QStringLiteral("video"));
@@ -187,7 +176,7 @@ private Q_SLOTS:
             for (const QJsonValue& element : saved.array())
                 QCOMPARE(element.toObject().keys(), (QStringList { "filepath", "properties" }));
             if (content.contains("\"extra\""))
-                QCOMPARE(saved.array().at(1).toObject().value("properties").toObject().value("extra").toInt(), 1);
+                QCOMPARE(saved.array().last().toObject().value("properties").toObject().value("extra").toInt(), 1);
         }
         if (broken) // the copy is left alone by every later save
             QCOMPARE(SCTestEnv::readFile(dataFolder() + u'/' + brokenCopies().first()), content);
@@ -297,6 +286,21 @@ private Q_SLOTS:
         QCOMPARE(output.trimmed(), QStringLiteral("saved 0"));
         QCOMPARE(SCTestEnv::readFile(listPath()), before);
         QCOMPARE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList { "file_data.json" });
+    }
+
+    void addFile_listCannotBeWritten_tellsOnceAndKeepsEntries()
+    {
+        SCFileManager manager;
+        // A folder in the list file's place: every save fails.
+        QFile::remove(listPath());
+        QVERIFY(QDir().mkpath(listPath() + QStringLiteral("/taken")));
+        manager.addFile(QStringLiteral("/m/a.mp4"), QStringLiteral("video"));
+        manager.addFile(QStringLiteral("/m/b.mp4"), QStringLiteral("video"));
+        QVERIFY(SCTestEnv::waitFor([] { return !messages().isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(listPath()), qPrintable(messages().first()));
+        QCOMPARE(paths(manager.getAllFiles()), (QStringList { "/m/b.mp4", "/m/a.mp4" }));
     }
 
     // --- editor hand-off ------------------------------------------------------------------

@@ -50,11 +50,12 @@ private Q_SLOTS:
         QTest::newRow("no key") << QVariant() << "";
         QTest::newRow("spaces only") << QVariant(QStringLiteral("   ")) << "";
         QTest::newRow("two combinations keep the first") << QVariant(QStringLiteral("F9, F10")) << "F9";
-        QTest::newRow("Shift+A is not acceptable") << QVariant(QStringLiteral("Shift+A")) << "";
+        // A stored text that is no acceptable shortcut means the default, not no shortcut.
+        QTest::newRow("Shift+A is not acceptable") << QVariant(QStringLiteral("Shift+A")) << "$DEFAULT";
         QTest::newRow("F13") << QVariant(QStringLiteral("F13")) << "F13";
         QTest::newRow("Meta+A") << QVariant(QStringLiteral("Meta+A")) << "Meta+A";
         QTest::newRow("padded") << QVariant(QStringLiteral("  Ctrl+F9 ")) << "Ctrl+F9";
-        QTest::newRow("garbage") << QVariant(QStringLiteral("Hyper+Nothing")) << "";
+        QTest::newRow("garbage") << QVariant(QStringLiteral("Hyper+Nothing")) << "$DEFAULT";
     }
 
     void load()
@@ -65,6 +66,8 @@ private Q_SLOTS:
         settings.clear();
         if (stored.isValid())
             settings.setValue(QStringLiteral("hotkeys/recording"), stored);
+        if (expected == QLatin1String("$DEFAULT"))
+            expected = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText);
         QCOMPARE(SCHotkeys::load(settings, SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText),
             expected);
     }

@@ -13,18 +13,31 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QWheelEvent>
 
 namespace {
+
+// A file the list can show: the files page lists only entries whose files exist.
+QString producedFile(const QString& name)
+{
+    const QString path = SCTestEnv::sandbox() + QStringLiteral("/produced/") + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
 
 // The primary screen is not at (0, 0) and is wider than its offset; one screen on its left (the offscreen
 // platform orders its screens by name, and the first is primary), one on its right.
@@ -79,6 +92,7 @@ private Q_SLOTS:
     void init()
     {
         clearStore();
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/file_data.json"));
         log = {};
         windows = std::make_shared<SCTestWindows>();
         permissions = std::make_unique<FakePermissionHandler>();
@@ -347,7 +361,7 @@ private Q_SLOTS:
     {
         auto window = makeWindow();
         for (int i = 0; i < 3; ++i)
-            window->fileManager->addFile(QStringLiteral("/tmp/clip%1.mp4").arg(i), QStringLiteral("video"));
+            window->fileManager->addFile(producedFile(QStringLiteral("clip%1.mp4").arg(i)), QStringLiteral("video"));
         auto* view = child<QListView>(window.get(), "fileListView");
         auto* remove = child<QPushButton>(window.get(), "deleteFilesBtn");
         window->onVideoTabClicked();
@@ -386,11 +400,11 @@ private Q_SLOTS:
         QFETCH(QString, type);
         auto window = makeWindow();
         for (const char* kind : { "video", "audio", "screenshot" })
-            window->fileManager->addFile(QStringLiteral("/tmp/one.") + QLatin1String(kind), QLatin1String(kind));
+            window->fileManager->addFile(producedFile(QStringLiteral("one.") + QLatin1String(kind)), QLatin1String(kind));
         QTest::mouseClick(child(window.get(), qPrintable(tab)), Qt::LeftButton);
         auto* view = child<QListView>(window.get(), "fileListView");
         QCOMPARE(view->model()->rowCount(), 1);
-        QCOMPARE(view->model()->index(0, 0).data(SCFileManager::kPathRole).toString(), QStringLiteral("/tmp/one.") + type);
+        QCOMPARE(view->model()->index(0, 0).data(SCFileManager::kPathRole).toString(), producedFile(QStringLiteral("one.") + type));
         int checkedCount = 0;
         for (const char* name : { "videoTab", "audioTab", "imageTab" })
             checkedCount += child<QPushButton>(window.get(), name)->isChecked() ? 1 : 0;
@@ -466,12 +480,13 @@ private Q_SLOTS:
         blocker.close();
         QSettings().setValue("screenshot/saveLocation", blocker.fileName() + QStringLiteral("/shots"));
         auto window = makeWindow();
+        const qsizetype listed = window->fileManager->getAllFiles().size();
         window->startFullScreenScreenshot();
         Q_EMIT window->screenshotRegionWindow->captureClicked();
         QVERIFY(!window->screenshotRegionWindow->isVisible());
         QVERIFY(SCTestEnv::waitFor([&] { return window->screenshotRegionWindow->isVisible(); }, 5000));
         QCOMPARE(messages, QStringList({ "Screenshot Error" }));
-        QVERIFY(window->fileManager->getAllFiles().isEmpty());
+        QCOMPARE(window->fileManager->getAllFiles().size(), listed);
     }
 
     void regionScreenshot_cancelledSelectorGoesWithTheWindow()

@@ -73,7 +73,8 @@ private slots:
     void screenRegion_savedWithAutomaticName_readsBackWithSizeAndPixels_data();
     void screenRegion_savedWithAutomaticName_readsBackWithSizeAndPixels();
     void automaticName_sameSecond_getsNumberInsteadOfReplacing();
-    void emptySaveFolder_writesToDefaultFolderNotRoot();
+    void saveFolderNotAFullPath_writesToDefaultFolder_data();
+    void saveFolderNotAFullPath_writesToDefaultFolder();
     void saveFolderChangedAfterConstruction_isCreatedOnSave();
     void explicitPath_createsMissingFolderChainAndReplacesFile();
     void failures_emitErrorAndKeepLastPath_data();
@@ -186,9 +187,19 @@ void TestScreenshotSaver::automaticName_sameSecond_getsNumberInsteadOfReplacing(
     QCOMPARE(QDir(folder_).entryList(QDir::Files).size(), 3);
 }
 
-void TestScreenshotSaver::emptySaveFolder_writesToDefaultFolderNotRoot()
+void TestScreenshotSaver::saveFolderNotAFullPath_writesToDefaultFolder_data()
 {
-    settings_.setValue(QStringLiteral("screenshot/saveLocation"), QString());
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty") << "";
+    QTest::newRow("spaces") << "   ";
+    QTest::newRow("relative") << "rel/shots";
+}
+
+// Never the file-system root, never the folder the program was started from.
+void TestScreenshotSaver::saveFolderNotAFullPath_writesToDefaultFolder()
+{
+    QFETCH(QString, stored);
+    settings_.setValue(QStringLiteral("screenshot/saveLocation"), stored);
     SCScreenshot saver;
     QVERIFY(saver.saveScreenshot(solidPixmap(), QString()));
 
@@ -197,6 +208,7 @@ void TestScreenshotSaver::emptySaveFolder_writesToDefaultFolderNotRoot()
     QCOMPARE(QFileInfo(saver.getLastSavedPath()).absolutePath(), expectedFolder);
     QVERIFY(QFileInfo::exists(saver.getLastSavedPath()));
     QVERIFY(QDir(QStringLiteral("/")).entryList({ QStringLiteral("Screenshot_*") }).isEmpty());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("rel")));
 }
 
 void TestScreenshotSaver::saveFolderChangedAfterConstruction_isCreatedOnSave()

@@ -1,3 +1,4 @@
+#include "foundation/sc-setting-values.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-startup-notices.h"
 #include "sc-test-env.h"
@@ -165,6 +166,51 @@ private Q_SLOTS:
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         QCOMPARE(contentsOf(first), QByteArray("first {"));
         QCOMPARE(contentsOf(second), QByteArray("second {"));
+    }
+
+    // Numbers as a user may leave them in the file: only a whole number in range is used.
+    void numberInRange_fromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("json"); // the value in the file; empty: absent
+        QTest::addColumn<int>("expected");
+        QTest::newRow("in range") << QByteArray("5") << 5;
+        QTest::newRow("lowest") << QByteArray("1") << 1;
+        QTest::newRow("highest") << QByteArray("100") << 100;
+        QTest::newRow("zero") << QByteArray("0") << 7;
+        QTest::newRow("negative") << QByteArray("-30") << 7;
+        QTest::newRow("above") << QByteArray("101") << 7;
+        QTest::newRow("fraction") << QByteArray("30.5") << 7;
+        QTest::newRow("whole number written with a point") << QByteArray("30.0") << 30;
+        QTest::newRow("huge") << QByteArray("1e300") << 7;
+        QTest::newRow("beyond int") << QByteArray("4294967326") << 7;
+        QTest::newRow("text of a number") << QByteArray("\" 42 \"") << 42;
+        QTest::newRow("word") << QByteArray("\"sixty\"") << 7;
+        QTest::newRow("empty text") << QByteArray("\"\"") << 7;
+        QTest::newRow("true") << QByteArray("true") << 7;
+        QTest::newRow("null") << QByteArray("null") << 7;
+        QTest::newRow("list") << QByteArray("[5]") << 7;
+        QTest::newRow("absent") << QByteArray() << 7;
+    }
+
+    void numberInRange_fromTheFile()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, expected);
+        // A key of its own per row: the store's cache never holds an earlier row's value.
+        const QString key = QStringLiteral("numbers/") + QString::fromLatin1(QTest::currentDataTag());
+        writeStoreFile(json.isEmpty() ? QByteArray("{}") : "{\"" + key.toUtf8() + "\": " + json + "}");
+        const QSettings settings;
+        QCOMPARE(SCSettingValues::numberInRange(settings, key, 1, 100, 7), expected);
+    }
+
+    void numberOf_onlyTheAllowedValues()
+    {
+        writeStoreFile("{\"a\": 60, \"b\": 45, \"c\": \"24\"}");
+        const QSettings settings;
+        const QList<int> allowed { 24, 30, 60 };
+        QCOMPARE(SCSettingValues::numberOf(settings, QStringLiteral("a"), allowed, 30), 60);
+        QCOMPARE(SCSettingValues::numberOf(settings, QStringLiteral("b"), allowed, 30), 30);
+        QCOMPARE(SCSettingValues::numberOf(settings, QStringLiteral("c"), allowed, 30), 24);
     }
 };
 

@@ -119,8 +119,8 @@ void SettingsStoreTest::storedValue_isShownAndNormalisedBySave_data()
                                      << "mouse/effect/speed" << "slow";
     QTest::newRow("shortcut cleared") << QVariantMap { { "hotkeys/recordWindow", "" } } << "hotkeyEdit3" << ""
                                       << "hotkeys/recordWindow" << "";
-    QTest::newRow("shortcut not acceptable") << QVariantMap { { "hotkeys/recording", "Shift+A" } } << "hotkeyEdit0"
-                                             << "" << "hotkeys/recording" << "";
+    QTest::newRow("shortcut not acceptable, default") << QVariantMap { { "hotkeys/recording", "Shift+A" } } << "hotkeyEdit0"
+                                                      << "F9" << "hotkeys/recording" << "F9";
     QTest::newRow("shortcut stored") << QVariantMap { { "hotkeys/recordRegion", "Alt+F9" } } << "hotkeyEdit2"
                                      << "Alt+F9" << "hotkeys/recordRegion" << "Alt+F9";
     QTest::newRow("camera separate") << QVariantMap { { "recording/cameraSeparate", true } }

@@ -203,7 +203,7 @@ private Q_SLOTS:
 
     // Without XDG_RUNTIME_DIR (and with the toolkit's own fallback refused) the socket goes to a
     // zentravo-<uid> folder under the temporary folder. One made by someone else, open to others, or
-    // not a real folder is never used; every launch still agrees on the folder it uses instead.
+    // not a real folder is never used; every launch then agrees on a folder in the user's cache.
     void fallbackFolder_isUsedOnlyWhenPrivate_data()
     {
         QTest::addColumn<QString>("planted");
@@ -254,18 +254,78 @@ private Q_SLOTS:
 
         const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray savedTemp = qgetenv("TMPDIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(temp));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(temp + QStringLiteral("/cache")));
         const QString chosen = QFileInfo(SCSingleInstance(QStringLiteral("fallback")).serverName()).path();
         const QString again = QFileInfo(SCSingleInstance(QStringLiteral("fallback")).serverName()).path();
         const bool claimed = claimFromAnotherLaunch(QStringLiteral("fallback"));
         qputenv("XDG_RUNTIME_DIR", savedRuntime);
         qputenv("TMPDIR", savedTemp);
+        qputenv("XDG_CACHE_HOME", savedCache);
 
-        QCOMPARE(chosen == folder, used);
+        QCOMPARE(chosen, used ? folder : temp + QStringLiteral("/cache/zentravo-runtime"));
         QVERIFY2(ownedPrivateFolder(chosen), qPrintable(chosen));
         QCOMPARE(again, chosen);
         QVERIFY(claimed);
+    }
+
+    // Every fallback name under the temporary folder planted by another account (the toolkit's, this
+    // program's and the numbered ones it once tried): launches still meet in the user's cache folder, so
+    // the second reaches the first. With that one planted too, a launch makes a folder for its run only
+    // and leaves nothing behind.
+    void plantedFallbackFolders_data()
+    {
+        QTest::addColumn<bool>("cachePlanted");
+        QTest::newRow("cache folder free") << false;
+        QTest::newRow("cache folder planted too") << true;
+    }
+
+    void plantedFallbackFolders()
+    {
+        QFETCH(bool, cachePlanted);
+        QTemporaryDir shortTemp(QStringLiteral("/tmp/zentravo-test-XXXXXX"));
+        QVERIFY(shortTemp.isValid());
+        const QString temp = shortTemp.path();
+        const QString base = temp + QStringLiteral("/zentravo-%1").arg(::getuid());
+        QStringList planted { temp + QStringLiteral("/runtime-root"), base };
+        for (int n = 1; n < 8; ++n)
+            planted << base + QStringLiteral("-%1").arg(n);
+        if (cachePlanted)
+            planted << temp + QStringLiteral("/cache/zentravo-runtime");
+        for (const QString& folder : std::as_const(planted)) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), kOtherAccount, 0), 0);
+        }
+        QVERIFY(QDir().mkpath(temp + QStringLiteral("/cache")));
+        const QStringList plantedNames = QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), temp + QStringLiteral("/cache"));
+        const auto launch = [&](QProcess& process) {
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(LAUNCH_HELPER), { QStringLiteral("planted") });
+            process.write("go\n");
+            return process.waitForReadyRead(10000) ? process.readLine().trimmed() : QByteArray();
+        };
+        QProcess first;
+        QCOMPARE(launch(first), QByteArray("instance"));
+        if (!cachePlanted) {
+            QProcess second;
+            QCOMPARE(launch(second), QByteArray("second"));
+            QVERIFY(second.waitForFinished(5000));
+        } else {
+            // The run's own folder exists while it runs.
+            QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), plantedNames.size() + 1);
+        }
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), plantedNames);
     }
 };
 
