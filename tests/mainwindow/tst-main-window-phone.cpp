@@ -2,6 +2,7 @@
 // state, the refusals, and whole runs of the real phone recorders over a fake adb and a stand-in
 // AirPlay receiver, from the connection dialog to the files page.
 
+#include "overlays/sc-countdown-widget.h"
 #include "phones/sc-airplay-recorder.h"
 #include "phones/sc-android-recorder.h"
 #include "phones/sc-phone-connection-dialog.h"
@@ -306,7 +307,7 @@ private Q_SLOTS:
             window->setAirPlayCaptureEnabled(true);
         QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
 
-        QWidget countdown;
+        SCCountdownWidget countdown;
         if (state != QStringLiteral("ready") && state != QStringLiteral("countdown"))
             window->fakeRecorderActive = 1;
         if (state == QStringLiteral("recording") || state == QStringLiteral("stopping"))
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QPointer<SCPhoneConnectionDialog> dialog = window->phoneConnectionDialog;
         QVERIFY(dialog && dialog->isVisible());
         dialog->hide(); // the dialog stays, as it would behind a countdown started from the hotkey
-        QWidget countdown;
+        SCCountdownWidget countdown;
         if (busy == QStringLiteral("screen")) {
             window->engine().startRecording();
             QVERIFY(window->isRecording);
@@ -547,6 +548,38 @@ private Q_SLOTS:
         QCOMPARE(window->button("phoneStartBtn")->text(), QStringLiteral("Start Recording"));
         QCOMPARE(window->text("phoneDeviceName"), titleBefore);
         QVERIFY(window->child("androidRecordingDurationWidget")->isHidden());
+    }
+
+    // A receiver that cannot record is named when "Use iPhone" is chosen, and a start is refused before
+    // its countdown rather than after it.
+    void iphoneReceiverCannotRecord_warnsAtChoiceAndBeforeCountdown()
+    {
+        QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+        ReceiverTools receiver(QStringLiteral("exit 0\n"));
+        writeExecutable(receiver.path(QStringLiteral("help.txt")), "-n name   Name of the server\n");
+        auto window = makeWindow(receiver.folder());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString refusal = QStringLiteral("iPhone Recording: The AirPlay receiver ");
+
+        QTest::mouseClick(window->button("phoneTab"), Qt::LeftButton);
+        QTest::mouseClick(window->button("connectIPhoneBtn"), Qt::LeftButton);
+        QPointer<SCPhoneConnectionDialog> dialog = window->phoneConnectionDialog;
+        QVERIFY(dialog && dialog->isVisible());
+        auto* use = dialog->findChild<QPushButton*>(QStringLiteral("phonePrimaryButton"));
+        QCOMPARE(use->text(), QStringLiteral("Use iPhone"));
+        QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(refusal), qPrintable(messages.first()));
+        QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
+
+        const QString countdownLine = QStringLiteral("Positioning countdown widget");
+        const qsizetype countdowns = loggedText().count(countdownLine);
+        QTest::mouseClick(window->button("phoneStartBtn"), Qt::LeftButton);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.last().startsWith(refusal), qPrintable(messages.last()));
+        QCOMPARE(loggedText().count(countdownLine), countdowns);
+        QVERIFY(!window->isExternalRecorderActive());
     }
 
     // The fake phone, the real recorder: chosen in the dialog, connecting, recording with its badge
