@@ -125,7 +125,8 @@ void SCMainWindow::onSettingsSaved()
     setComboBoxByText(ui->recordFormatComboBox, format);
     settings.setValue(QStringLiteral("recording/format"), format);
     updateOutputSummary();
-    // The recording page is back: so is what its mode captures, so that a start records what the user sees.
-    if (screenCaptureEnabled && !isPhoneCaptureEnabled())
+    // The recording page is back: so is the frame of a window or region, so that a start records what
+    // the user sees (the language change above has done so for full screen).
+    if (screenCaptureEnabled && !isPhoneCaptureEnabled() && recordingMode != FullScreenMode)
         showRecordingModeView();
 }
