@@ -2,7 +2,7 @@
 // state, the refusals, and whole runs of the real phone recorders over a fake adb and a stand-in
 // AirPlay receiver, from the connection dialog to the files page.
 
-#include "overlays/sc-countdown-widget.h"
+#include "platform/macos-permission-handler-fake.h"
 #include "phones/sc-airplay-recorder.h"
 #include "phones/sc-android-recorder.h"
 #include "phones/sc-phone-connection-dialog.h"
@@ -71,6 +71,7 @@ public:
     using SCMainWindow::showPhoneConnectionDialog;
     using SCMainWindow::showPhonePreview;
     using SCMainWindow::startAndroidRecording;
+    using SCMainWindow::startRecording;
     using SCMainWindow::updatePhoneCaptureHint;
 
     OBSWrapper& engine() { return *obsWrapper; }
@@ -301,44 +302,58 @@ private Q_SLOTS:
         QFETCH(QString, enabled);
         QFETCH(QString, hint);
         const bool android = kind.startsWith(QStringLiteral("android"));
+        ReceiverTools receiver(QStringLiteral("wait_for_stop\n"));
         auto window = android ? androidWindow(kind == QStringLiteral("android") ? QStringLiteral("Test Phone X1") : QString())
-                              : makeWindow();
+                              : makeWindow(receiver.folder());
         if (!android)
             window->setAirPlayCaptureEnabled(true);
         QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
 
-        SCCountdownWidget countdown;
-        if (state != QStringLiteral("ready") && state != QStringLiteral("countdown"))
+        const auto check = [&] {
+            QCOMPARE(window->text("phoneDeviceName"), title);
+            QCOMPARE(window->text("phoneCaptureHintLabel"), hint);
+            QCOMPARE(window->text("phoneRouteLabel"),
+                android ? QStringLiteral("Phone audio is available on Android 11+.")
+                        : QStringLiteral("Control Center  ›  Screen Mirroring  ›  Zentravo"));
+            QCOMPARE(window->text("phoneRecordingStatusLabel"), status);
+            QCOMPARE(window->statusState(), dot);
+            QCOMPARE(window->button("phoneStartBtn")->text(), startText);
+            QVERIFY(sameIcon(window->button("phoneStartBtn")->icon(), startIcon));
+            QString flags;
+            for (const char* name : { "recordPhoneBtn", "phonePreviewBtn", "phoneStartBtn", "phoneOutputLocationBtn" })
+                flags += window->button(name)->isEnabled() ? u'1' : u'0';
+            flags += QStringLiteral(" ") + (window->child("phoneGuidanceWidget")->isHidden() ? u'0' : u'1');
+            QCOMPARE(flags, enabled);
+            QLabel* icon = window->child<QLabel>("phoneDeviceIcon");
+            QVERIFY(!icon->hasScaledContents());
+            const QString iconFile = android ? QStringLiteral("android-phone.svg") : QStringLiteral("iphone-airplay.svg");
+            QCOMPARE(icon->pixmap().toImage(), QIcon(kImages + iconFile).pixmap(icon->size(), window->devicePixelRatioF()).toImage());
+            QCOMPARE(window->child("androidRecordingDurationWidget")->isHidden(),
+                state != QStringLiteral("recording") && state != QStringLiteral("stopping"));
+        };
+
+        if (state == QStringLiteral("countdown")) {
+            // The page while the Start button's own countdown runs; the recording hotkey then cancels it.
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+            bool seen = false;
+            QTimer::singleShot(0, window.get(), [&] {
+                seen = window->countdownWidget != nullptr;
+                check();
+                window->onRecordingHotkey();
+            });
+            window->button("phoneStartBtn")->click();
+            QVERIFY(seen);
+            QVERIFY(!window->isExternalRecorderActive());
+            return;
+        }
+        if (state != QStringLiteral("ready"))
             window->fakeRecorderActive = 1;
         if (state == QStringLiteral("recording") || state == QStringLiteral("stopping"))
             window->updateRecordingStatus(0);
         if (state == QStringLiteral("stopping"))
             window->phoneStopRequested = true;
-        if (state == QStringLiteral("countdown"))
-            window->countdownWidget = &countdown;
         window->updatePhoneCaptureHint();
-
-        QCOMPARE(window->text("phoneDeviceName"), title);
-        QCOMPARE(window->text("phoneCaptureHintLabel"), hint);
-        QCOMPARE(window->text("phoneRouteLabel"),
-            android ? QStringLiteral("Phone audio is available on Android 11+.")
-                    : QStringLiteral("Control Center  ›  Screen Mirroring  ›  Zentravo"));
-        QCOMPARE(window->text("phoneRecordingStatusLabel"), status);
-        QCOMPARE(window->statusState(), dot);
-        QCOMPARE(window->button("phoneStartBtn")->text(), startText);
-        QVERIFY(sameIcon(window->button("phoneStartBtn")->icon(), startIcon));
-        QString flags;
-        for (const char* name : { "recordPhoneBtn", "phonePreviewBtn", "phoneStartBtn", "phoneOutputLocationBtn" })
-            flags += window->button(name)->isEnabled() ? u'1' : u'0';
-        flags += QStringLiteral(" ") + (window->child("phoneGuidanceWidget")->isHidden() ? u'0' : u'1');
-        QCOMPARE(flags, enabled);
-        QLabel* icon = window->child<QLabel>("phoneDeviceIcon");
-        QVERIFY(!icon->hasScaledContents());
-        const QString iconFile = android ? QStringLiteral("android-phone.svg") : QStringLiteral("iphone-airplay.svg");
-        QCOMPARE(icon->pixmap().toImage(), QIcon(kImages + iconFile).pixmap(icon->size(), window->devicePixelRatioF()).toImage());
-        QCOMPARE(window->child("androidRecordingDurationWidget")->isHidden(),
-            state != QStringLiteral("recording") && state != QStringLiteral("stopping"));
-        window->countdownWidget = nullptr;
+        check();
     }
 
     // Each call is refused while the window is busy; a pick in the dialog during a countdown or an
@@ -362,40 +377,53 @@ private Q_SLOTS:
         QPointer<SCPhoneConnectionDialog> dialog = window->phoneConnectionDialog;
         QVERIFY(dialog && dialog->isVisible());
         dialog->hide(); // the dialog stays, as it would behind a countdown started from the hotkey
-        SCCountdownWidget countdown;
+        const auto refused = [&] {
+            const QString page = window->page();
+            window->androidSerial = kSerial;
+            window->setAndroidCaptureEnabled(true);
+            window->setAirPlayCaptureEnabled(true);
+            QVERIFY(!window->isPhoneCaptureEnabled());
+            QVERIFY(!window->phoneChosen);
+            QCOMPARE(window->page(), page);
+
+            window->androidSerial.clear();
+            Q_EMIT dialog->androidSelected(QStringLiteral("NEW00001"), QStringLiteral("New Phone"));
+            QCOMPARE(window->androidSerial, pickStored ? QStringLiteral("NEW00001") : QString());
+            QCOMPARE(window->androidDeviceName, pickStored ? QStringLiteral("New Phone") : QString());
+            QVERIFY(!window->androidCaptureEnabled);
+            QVERIFY(!QSettings().contains(QStringLiteral("recording/androidDevice")));
+
+            delete dialog.data();
+            window->showPhoneConnectionDialog(SCPhoneConnectionDialog::Android);
+            QVERIFY(!window->phoneConnectionDialog);
+            window->showPhonePreview();
+            QVERIFY(!window->phonePreviewWindow);
+        };
+        if (busy == QStringLiteral("countdown")) {
+            // The calls come while a screen recording's own countdown runs; the hotkey then cancels it.
+            FakePermissionHandler permissions;
+            permissions.setScreenRecordingGranted(true);
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+            bool seen = false;
+            QTimer::singleShot(0, window.get(), [&] {
+                seen = window->countdownWidget != nullptr;
+                refused();
+                window->onRecordingHotkey();
+            });
+            window->startRecording(false);
+            QVERIFY(seen);
+            return;
+        }
         if (busy == QStringLiteral("screen")) {
             window->engine().startRecording();
             QVERIFY(window->isRecording);
         } else if (busy == QStringLiteral("phone")) {
             window->fakeRecorderActive = 1;
-        } else if (busy == QStringLiteral("countdown")) {
-            window->countdownWidget = &countdown;
         } else {
             window->engine().startRecording();
             window->isRecording = false;
         }
-        const QString page = window->page();
-
-        window->androidSerial = kSerial;
-        window->setAndroidCaptureEnabled(true);
-        window->setAirPlayCaptureEnabled(true);
-        QVERIFY(!window->isPhoneCaptureEnabled());
-        QVERIFY(!window->phoneChosen);
-        QCOMPARE(window->page(), page);
-
-        window->androidSerial.clear();
-        Q_EMIT dialog->androidSelected(QStringLiteral("NEW00001"), QStringLiteral("New Phone"));
-        QCOMPARE(window->androidSerial, pickStored ? QStringLiteral("NEW00001") : QString());
-        QCOMPARE(window->androidDeviceName, pickStored ? QStringLiteral("New Phone") : QString());
-        QVERIFY(!window->androidCaptureEnabled);
-        QVERIFY(!QSettings().contains(QStringLiteral("recording/androidDevice")));
-
-        delete dialog.data();
-        window->showPhoneConnectionDialog(SCPhoneConnectionDialog::Android);
-        QVERIFY(!window->phoneConnectionDialog);
-        window->showPhonePreview();
-        QVERIFY(!window->phonePreviewWindow);
-        window->countdownWidget = nullptr;
+        refused();
     }
 
     void enabling_serialNeededFalseKeepsPageAndPhoneTabReenables()
