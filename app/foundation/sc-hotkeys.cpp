@@ -125,7 +125,7 @@ QString validate(const QKeySequence& sequence)
     if (combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return {};
     return translate(
-        QT_TRANSLATE_NOOP("SCHotkeys", "Use a function key (F1-F12) or combine a key with Command or Option."));
+        QT_TRANSLATE_NOOP("SCHotkeys", "Use a function key (F1-F12) or combine a key with Ctrl, Alt or Super."));
 }
 
 bool findConflict(const QList<QKeySequence>& current, Action self, const QKeySequence& sequence, Action* other)
@@ -150,14 +150,20 @@ Reservation reservation(const QKeySequence& sequence)
     constexpr auto Alt = Qt::AltModifier;
     constexpr auto Shift = Qt::ShiftModifier;
     constexpr auto Meta = Qt::MetaModifier;
-    static const QList<QKeyCombination> system = {
-        K(Ctrl, Qt::Key_Tab), K(Ctrl | Shift, Qt::Key_Tab), K(Ctrl, Qt::Key_Space), K(Ctrl | Alt, Qt::Key_Space),
-        K(Meta, Qt::Key_Space), K(Meta | Alt, Qt::Key_Space), K(Ctrl | Alt, Qt::Key_Escape),
-        K(Ctrl | Shift, Qt::Key_3), K(Ctrl | Shift, Qt::Key_4), K(Ctrl | Shift, Qt::Key_5), K(Ctrl | Shift, Qt::Key_6),
-        K(Meta | Ctrl, Qt::Key_Q), K(Ctrl | Alt, Qt::Key_D), K(Ctrl, Qt::Key_H), K(Ctrl | Alt, Qt::Key_H),
-        K(Ctrl, Qt::Key_M), K(Ctrl, Qt::Key_QuoteLeft), K(Meta, Qt::Key_Up), K(Meta, Qt::Key_Down),
-        K(Meta, Qt::Key_Left), K(Meta, Qt::Key_Right),
-    };
+    // What the common Linux desktops and the X server keep for themselves: window switching and
+    // closing, the session and terminal keys, workspace switching, the virtual terminals. Every
+    // Super combination and the Print key with any modifiers are the desktop's as well (below).
+    static const QList<QKeyCombination> system = [] {
+        QList<QKeyCombination> keys = {
+            K(Alt, Qt::Key_Tab), K(Alt | Shift, Qt::Key_Tab), K(Alt, Qt::Key_F2), K(Alt, Qt::Key_F4),
+            K(Alt, Qt::Key_Space), K(Ctrl | Alt, Qt::Key_Delete), K(Ctrl | Alt, Qt::Key_Backspace),
+            K(Ctrl | Alt, Qt::Key_T), K(Ctrl | Alt, Qt::Key_L), K(Ctrl | Alt, Qt::Key_Left),
+            K(Ctrl | Alt, Qt::Key_Right), K(Ctrl | Alt, Qt::Key_Up), K(Ctrl | Alt, Qt::Key_Down),
+        };
+        for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key)
+            keys.append(K(Ctrl | Alt, static_cast<Qt::Key>(key)));
+        return keys;
+    }();
     static const QList<QKeyCombination> commonApp = {
         K(Ctrl, Qt::Key_A), K(Ctrl, Qt::Key_C), K(Ctrl, Qt::Key_V), K(Ctrl, Qt::Key_X), K(Ctrl, Qt::Key_Z),
         K(Ctrl | Shift, Qt::Key_Z), K(Ctrl, Qt::Key_S), K(Ctrl, Qt::Key_O), K(Ctrl, Qt::Key_N), K(Ctrl, Qt::Key_P),
@@ -166,7 +172,7 @@ Reservation reservation(const QKeySequence& sequence)
     if (sequence.count() != 1)
         return NotReserved;
     const QKeyCombination combination = normalized(sequence[0]);
-    if (system.contains(combination))
+    if (system.contains(combination) || combination.key() == Qt::Key_Print || (combination.keyboardModifiers() & Meta))
         return ReservedBySystem;
     if (commonApp.contains(combination))
         return CommonAppShortcut;
@@ -176,7 +182,7 @@ Reservation reservation(const QKeySequence& sequence)
 QString reservationText(Reservation reservation)
 {
     switch (reservation) {
-    case ReservedBySystem: return translate(QT_TRANSLATE_NOOP("SCHotkeys", "macOS uses this shortcut."));
+    case ReservedBySystem: return translate(QT_TRANSLATE_NOOP("SCHotkeys", "Your desktop uses this shortcut."));
     case CommonAppShortcut:
         return translate(
             QT_TRANSLATE_NOOP("SCHotkeys", "Most apps use this shortcut, so it would stop working in them."));

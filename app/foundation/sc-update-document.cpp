@@ -31,6 +31,12 @@ bool hasPlatformInfo(const QJsonObject& document)
     return document.value(kPlatformMember).isObject();
 }
 
+bool isSafeDownloadUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 bool isNewer(const QString& version)
 {
     return QVersionNumber::compare(QVersionNumber::fromString(version),

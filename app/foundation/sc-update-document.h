@@ -8,6 +8,8 @@
 // of it, and whether the version it offers is newer than the running one.
 namespace SCUpdateDocument {
 
+inline constexpr int kTransferTimeoutMs = 15000; // a host that sends nothing for this long has failed
+
 // The document's address on `updateHost`; empty when no host is configured.
 QUrl address(const QString& updateHost);
 
@@ -17,6 +19,9 @@ bool hasPlatformInfo(const QJsonObject& document);
 
 // This build's member of the document; empty when it has none.
 QJsonObject platformInfo(const QJsonObject& document);
+
+// Whether `text` is a well-formed https address with a host: the only download page the program opens.
+bool isSafeDownloadUrl(const QString& text);
 
 // True when `version` is newer than the application's own version, by version-number rules.
 bool isNewer(const QString& version);

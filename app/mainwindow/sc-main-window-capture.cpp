@@ -78,6 +78,18 @@ bool SCMainWindow::activateRecordingMode(int mode)
     return true;
 }
 
+void SCMainWindow::showRecordingModeView()
+{
+    if ((recordingMode == WindowMode || recordingMode == RegionMode) && recorderRegionWindow) {
+        highlightActiveRecordingMode(recordingMode == RegionMode ? ui->selectRegionWidget : ui->selectWindowWidget);
+        recorderRegionWindow->show();
+        return;
+    }
+    // Nothing framed (or full screen chosen): the whole target screen, with its toolbar.
+    highlightActiveRecordingMode(ui->fullScreenWidget);
+    onFullScreenClicked();
+}
+
 void SCMainWindow::onFullScreenClicked()
 {
     if (isPhoneCaptureEnabled()) {
@@ -206,8 +218,8 @@ void SCMainWindow::setRecordTargetScreen(QScreen* screen)
 
 void SCMainWindow::onTargetScreenChanged()
 {
-    const QStringList names = obsWrapper->getRecordTargets();
-    const QStringList ids = obsWrapper->getRecordTargetIds();
+    const QStringList names = obsWrapper ? obsWrapper->getRecordTargets() : QStringList();
+    const QStringList ids = obsWrapper ? obsWrapper->getRecordTargetIds() : QStringList();
     if (names.size() > 1) {
         const int index = ids.indexOf(recordTargetDeviceId);
         if (index >= 0 && index < names.size())
@@ -277,6 +289,7 @@ void SCMainWindow::initRecordingRegionWindow()
     connect(recorderRegionWindow, &SCRecorderRegionWindow::startRecording, this, &SCMainWindow::startRecordingHandler);
     connect(recorderRegionWindow, &SCRecorderRegionWindow::stopRecording, this, &SCMainWindow::stopRecording);
     connect(recorderRegionWindow, &SCRecorderRegionWindow::pauseClicked, this, &SCMainWindow::pauseFromFloatingControl);
+    connect(recorderRegionWindow, &SCRecorderRegionWindow::captureClicked, this, &SCMainWindow::captureRecordingRegion);
     connect(recorderRegionWindow, &SCRecorderRegionWindow::scheduledRangeSet, this, &SCMainWindow::setScheduledRange);
     connect(recorderRegionWindow, &SCRecorderRegionWindow::scheduledRangeClear, this, &SCMainWindow::clearScheduledRange);
 }
@@ -420,6 +433,7 @@ void SCMainWindow::initFullscreenToolbar()
         captureOverlayActive = false;
         scheduleQuickRecordBarUpdate();
     });
+    connect(created, &SCFullscreenToolbar::screenshotSaved, this, &SCMainWindow::showScreenshotSaved);
     connect(created, &SCFullscreenToolbar::scheduledRangeSet, this, &SCMainWindow::setScheduledRange);
     connect(created, &SCFullscreenToolbar::scheduledRangeClear, this, &SCMainWindow::clearScheduledRange);
 }

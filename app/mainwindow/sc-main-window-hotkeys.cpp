@@ -4,6 +4,7 @@
 
 #include "engine/sc-obs-wrapper.h"
 #include "foundation/sc-logger.h"
+#include "overlays/sc-countdown-widget.h"
 #include "overlays/sc-quick-record-bar.h"
 #include "platform/qhotkey.h"
 #include "widgets/sc-message-window.h"
@@ -66,6 +67,7 @@ void SCMainWindow::onRecordingHotkey()
     };
     if (countdownWidget) {
         countdownCancelled = true;
+        countdownWidget->stopCountdown();
         countdownWidget->hide();
         isRecording = false;
         bringBack();
@@ -123,4 +125,8 @@ void SCMainWindow::onSettingsSaved()
     setComboBoxByText(ui->recordFormatComboBox, format);
     settings.setValue(QStringLiteral("recording/format"), format);
     updateOutputSummary();
+    // The recording page is back: so is the frame of a window or region, so that a start records what
+    // the user sees (the language change above has done so for full screen).
+    if (screenCaptureEnabled && !isPhoneCaptureEnabled() && recordingMode != FullScreenMode)
+        showRecordingModeView();
 }

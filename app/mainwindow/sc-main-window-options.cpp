@@ -82,7 +82,7 @@ void SCMainWindow::setupUIConnections()
     connect(ui->mouseSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onMouseSwitchChanged);
     ui->lockRadioBtn->setToolTip(tr("Lock Aspect Ratio"));
     connect(ui->lockRadioBtn, &QAbstractButton::toggled, this, [this](bool locked) {
-        ui->lockRadioBtn->setIcon(QIcon(locked ? QStringLiteral(":/res/forms/images/lock-window.svg") : QStringLiteral(":/res/forms/images/unlock.svg")));
+        ui->lockRadioBtn->setIcon(QIcon(locked ? QStringLiteral(":/res/forms/images/lock.svg") : QStringLiteral(":/res/forms/images/unlock.svg")));
         ui->lockRadioBtn->setToolTip(locked ? tr("Unlock Aspect Ratio") : tr("Lock Aspect Ratio"));
         if (recorderRegionWindow)
             recorderRegionWindow->setLockRatio(locked);
@@ -91,6 +91,8 @@ void SCMainWindow::setupUIConnections()
     connect(ui->screenshotFormatComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings.setValue(QStringLiteral("screenshot/format"), SCREENSHOT_FORMAT_STRINGS.value(ScreenshotFormat(index)));
     });
+    connect(ui->ratioComboBox, &QComboBox::currentTextChanged, this, &SCMainWindow::onRatioSelectionChanged);
+    connect(ui->captureRatioComboBox, &QComboBox::activated, this, &SCMainWindow::activateCaptureRatio);
     connect(screenshotSaver.get(), &SCScreenshot::error, this, &SCMainWindow::handleScreenshotError);
     connect(ui->videoTab, &QPushButton::clicked, this, &SCMainWindow::onVideoTabClicked);
     connect(ui->audioTab, &QPushButton::clicked, this, &SCMainWindow::onAudioTabClicked);
@@ -115,6 +117,7 @@ void SCMainWindow::setupUIConnections()
     });
     connect(ui->widthLineEdit, &QLineEdit::textChanged, this, [this](const QString& text) { onSizeEdited(text, true); });
     connect(ui->heightLineEdit, &QLineEdit::textChanged, this, [this](const QString& text) { onSizeEdited(text, false); });
+    connect(this, &SCMainWindow::targetScreenChanged, this, &SCMainWindow::onTargetScreenChanged);
 }
 
 void SCMainWindow::onScreenSwitchChanged(bool on)

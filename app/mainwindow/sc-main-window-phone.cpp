@@ -245,7 +245,15 @@ void SCMainWindow::showPhoneConnectionDialog(SCPhoneConnectionDialog::PhoneType 
         androidDeviceName = name;
         setAndroidCaptureEnabled(true);
     });
-    connect(dialog, &SCPhoneConnectionDialog::iphoneSelected, this, [this] { setAirPlayCaptureEnabled(true); });
+    connect(dialog, &SCPhoneConnectionDialog::iphoneSelected, this, [this] {
+        setAirPlayCaptureEnabled(true);
+        // The choice stands, but the user learns now that the receiver cannot record.
+        if (airPlayCaptureEnabled) {
+            const QString problem = airPlayRecorder->receiverProblem();
+            if (!problem.isEmpty())
+                warnPhoneRecording(tr("iPhone Recording"), problem);
+        }
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

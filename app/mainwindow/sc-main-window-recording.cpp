@@ -254,6 +254,14 @@ void SCMainWindow::startRecording(bool)
     });
     if (quitting || startPendingOnPermissions)
         return;
+    // A receiver that cannot record is refused before the countdown, not after it.
+    if (airPlayCaptureEnabled && !airPlayRecorder->isActive()) {
+        const QString problem = airPlayRecorder->receiverProblem();
+        if (!problem.isEmpty()) {
+            warnPhoneRecording(tr("iPhone Recording"), problem);
+            return;
+        }
+    }
 
     if (!phoneCapture) {
         const bool missing = !checkScreenRecordingPermission()

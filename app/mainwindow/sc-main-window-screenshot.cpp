@@ -6,6 +6,7 @@
 #include "files/sc-file-manager.h"
 #include "foundation/sc-logger.h"
 #include "overlays/area-selector.h"
+#include "overlays/sc-recorder-region-window.h"
 #include "overlays/sc-screenshot-region-window.h"
 #include "overlays/sc-window-highlighter.h"
 #include "platform/macos-permission-handler.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -312,6 +314,31 @@ void SCMainWindow::captureScreenshotRegion()
         captureOverlayActive = false;
         scheduleQuickRecordBarUpdate();
     });
+}
+
+void SCMainWindow::captureRecordingRegion()
+{
+    if (!recorderRegionWindow)
+        return;
+    captureOverlayActive = true;
+    updateQuickRecordBar();
+    const auto done = qScopeGuard([this] {
+        captureOverlayActive = false;
+        scheduleQuickRecordBarUpdate();
+    });
+    const int inset = recorderRegionWindow->lineThickness() / 2;
+    const QRect area = recorderRegionWindow->region().adjusted(inset, inset, -inset, -inset);
+    QScreen* screen = recordTargetScreen;
+    if (!screen)
+        screen = QGuiApplication::screenAt(area.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint origin = screen->geometry().topLeft();
+    const QPixmap shot = screen->grabWindow(0, area.x() - origin.x(), area.y() - origin.y(), area.width(), area.height());
+    if (!shot.isNull() && screenshotSaver->saveScreenshot(shot, QString()))
+        showScreenshotSaved(screenshotSaver->getLastSavedPath());
 }
 
 void SCMainWindow::showScreenshotSaved(const QString& path)

@@ -32,7 +32,9 @@ void SCMainWindow::checkForUpgrade()
     if (address.isEmpty())
         return;
     auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = manager->get(QNetworkRequest(address));
+    QNetworkRequest request(address);
+    request.setTransferTimeout(upgradeCheckTimeoutMs);
+    QNetworkReply* reply = manager->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, manager, reply] {
         manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
@@ -41,8 +43,10 @@ void SCMainWindow::checkForUpgrade()
         if (document.isNull() || !document.isObject())
             return;
         const QJsonObject top = document.object();
-        const QString version = SCUpdateDocument::platformInfo(top).value(QStringLiteral("version")).toString();
-        if (SCUpdateDocument::isNewer(version))
+        const QJsonObject info = SCUpdateDocument::platformInfo(top);
+        // An offer whose download page is not https would only lead to a button that opens nothing.
+        if (SCUpdateDocument::isNewer(info.value(QStringLiteral("version")).toString())
+            && SCUpdateDocument::isSafeDownloadUrl(info.value(QStringLiteral("url")).toString()))
             showUpgradeWindow(top);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/sc-desktop-capture-backend.h"
 #include "foundation/sc-hotkeys.h"
+#include "foundation/sc-update-document.h"
 #include "mainwindow/sc-main-window-services.h"
 // Recording control: the region pick's selector is owned by the window.
 #include "overlays/area-selector.h"
@@ -226,6 +227,8 @@ protected:
     void initScreenshotRegionWindow();
     // Grabs the screenshot region window's area and saves it.
     void captureScreenshotRegion();
+    // The recording region window's screenshot button: the framed area, at once.
+    void captureRecordingRegion();
     // Shows a picked region, reported relative to `screen`, in the screenshot region window.
     void showPickedScreenshotArea(QScreen* screen, const QRect& rect, const QString& logPrefix);
     // Opens a selector on the target screen for a region screenshot; `selector` keeps it until the pick.
@@ -277,6 +280,8 @@ protected:
     void onSelectRegionClicked();
     void selectAreaWithSelector();
     void selectWindowForRecording();
+    // Highlights the current mode's card and shows its frame or toolbar; full screen when nothing is framed.
+    void showRecordingModeView();
     void setupRecordingArea();
     QString getQScreenDeviceId(QScreen* screen) const;
     void setRecordTargetScreen(QScreen* screen);
@@ -307,6 +312,7 @@ protected:
     Ui_SCMainWindow* ui;
     bool isRecording = false;
     QTimer* upgradeCheckTimer = nullptr;
+    int upgradeCheckTimeoutMs = SCUpdateDocument::kTransferTimeoutMs;
     std::shared_ptr<SCTranslator> translator;
     SCMainWindowServices services;
     std::unique_ptr<OBSWrapper> obsWrapper;
@@ -336,7 +342,7 @@ protected:
     QTime recordingElapsed;
     QSettings settings;
     bool screenCaptureEnabled = true;
-    QWidget* countdownWidget = nullptr;
+    SCCountdownWidget* countdownWidget = nullptr;
     bool countdownCancelled = false;
     int recordingMode = FullScreenMode;
     QMap<SCHotkeys::Action, QHotkey*> hotkeys;

@@ -119,6 +119,21 @@ QString SCAirPlayRecorder::executable() const
     return SCAirPlayReceiver::locate(toolsFolder);
 }
 
+QString SCAirPlayRecorder::receiverProblem() const
+{
+    const QString receiver = executable();
+    if (receiver.isEmpty())
+        return tr("The AirPlay receiver %1 was not found. Install %1 to record an iPhone.")
+            .arg(QString::fromLatin1(SCAirPlayReceiver::kProgramName));
+    if (!SCAirPlayReceiver::canRecord(receiver)) {
+        logger()->warning(QStringLiteral("[airplay] Receiver %1 has no %2 option")
+                              .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
+        return tr("The AirPlay receiver %1 cannot record: it has no %2 option. Install a version of it that records to MP4.")
+            .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption));
+    }
+    return {};
+}
+
 bool SCAirPlayRecorder::start(const QString& outputPath, QString* error)
 {
     const auto refuse = [error](const QString& message) {
@@ -128,16 +143,10 @@ bool SCAirPlayRecorder::start(const QString& outputPath, QString* error)
     };
     if (active)
         return refuse(tr("An AirPlay recording is already active."));
+    const QString problem = receiverProblem();
+    if (!problem.isEmpty())
+        return refuse(problem);
     const QString receiver = executable();
-    if (receiver.isEmpty())
-        return refuse(tr("The AirPlay receiver %1 was not found. Install %1 to record an iPhone.")
-                          .arg(QString::fromLatin1(SCAirPlayReceiver::kProgramName)));
-    if (!SCAirPlayReceiver::canRecord(receiver)) {
-        logger()->warning(QStringLiteral("[airplay] Receiver %1 has no %2 option")
-                              .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
-        return refuse(tr("The AirPlay receiver %1 cannot record: it has no %2 option. Install a version of it that records to MP4.")
-                          .arg(receiver, QString::fromLatin1(SCAirPlayReceiver::kRecordOption)));
-    }
 
     resetState(); // the attempt starts from clean paths, buffers, offset and flags
     // Absolute: the receiver runs in its own folder, so a relative base would land there.

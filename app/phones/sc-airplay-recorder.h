@@ -52,6 +52,9 @@ public:
     // The receiver: "../Resources/platform-tools/ios/uxplay" from the tools folder, else "uxplay"
     // in the tools folder, else on PATH; empty when none is found.
     QString executable() const;
+    // Why no recording can start with the receiver found (none found, or it cannot record); empty
+    // when it can. Blocks up to 3 s for the receiver's option check (cached).
+    QString receiverProblem() const;
 
 signals:
     void started();

@@ -1,8 +1,10 @@
 #include "platform/qwk-widget-window-agent.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
@@ -55,6 +57,7 @@ void WidgetWindowAgent::setTitleBar(QWidget* titleBar)
     if (m_titleBar)
         m_titleBar->removeEventFilter(this);
     m_titleBar = titleBar;
+    m_pressed = false;
     m_manualMove = false;
     if (m_titleBar)
         m_titleBar->installEventFilter(this);
@@ -132,14 +135,16 @@ bool WidgetWindowAgent::isHitTestVisibleAt(const QPoint& titleBarPos) const
     return false;
 }
 
-bool WidgetWindowAgent::beginMove(const QPoint& globalPos)
+bool WidgetWindowAgent::beginMove(const QPoint& pressPos, const QPoint& globalPos)
 {
+    // The window manager follows the pointer from where it is now, the drag distance past the press.
     QWindow* handle = m_window->windowHandle();
     if (handle && handle->startSystemMove())
         return true;
-    // No window manager takes the move over: follow the pointer ourselves.
+    // No window manager takes the move over: follow the pointer ourselves, from the press.
     m_manualMove = true;
-    m_manualMoveOffset = globalPos - m_window->frameGeometry().topLeft();
+    m_manualMoveOffset = pressPos - m_window->frameGeometry().topLeft();
+    m_window->move(globalPos - m_manualMoveOffset);
     return true;
 }
 
@@ -162,20 +167,34 @@ bool WidgetWindowAgent::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || isHitTestVisibleAt(mouse->position().toPoint()))
             return false;
-        return beginMove(mouse->globalPosition().toPoint());
+        m_pressed = true;
+        m_pressPos = mouse->globalPosition().toPoint();
+        return true;
     }
     case QEvent::MouseMove: {
-        if (!m_manualMove)
-            return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        m_window->move(mouse->globalPosition().toPoint() - m_manualMoveOffset);
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!m_manualMove)
+        const QPoint globalPos = mouse->globalPosition().toPoint();
+        if (m_manualMove) {
+            m_window->move(globalPos - m_manualMoveOffset);
+            return true;
+        }
+        if (!m_pressed)
             return false;
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            m_pressed = false;
+            return false;
+        }
+        if ((globalPos - m_pressPos).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+            return true;
+        m_pressed = false;
+        return beginMove(m_pressPos, globalPos);
+    }
+    case QEvent::MouseButtonRelease: {
+        const bool consumed = m_pressed || m_manualMove;
+        m_pressed = false;
         m_manualMove = false;
-        return true;
+        return consumed;
+    }
     default:
         break;
     }

@@ -38,12 +38,16 @@ private:
     void createWindowButtons();
     void placeWindowButtons();
     bool isHitTestVisibleAt(const QPoint& titleBarPos) const;
-    bool beginMove(const QPoint& globalPos);
+    bool beginMove(const QPoint& pressPos, const QPoint& globalPos);
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_titleBar;
     QPointer<QWidget> m_windowButtons;
     QSet<const QWidget*> m_hitTestVisible;
+    // A left press on the title bar waits for the pointer to travel before the move starts, so that
+    // a plain click never hands the pointer to the window manager.
+    bool m_pressed = false;
+    QPoint m_pressPos;
     bool m_manualMove = false;
     QPoint m_manualMoveOffset;
 };

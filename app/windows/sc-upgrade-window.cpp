@@ -19,13 +19,6 @@ namespace {
 // Where the last left press on a title bar was; shared by all update windows.
 QPoint gDragStart;
 
-// The download page opens in the browser only when it is a well-formed https address.
-bool isSafeDownloadUrl(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
-
 }
 
 SCUpgradeWindow::SCUpgradeWindow(
@@ -190,7 +183,7 @@ void SCUpgradeWindow::on_upgradeBtn_clicked()
 {
     if (downloadUrl.isEmpty())
         return;
-    if (!isSafeDownloadUrl(downloadUrl)) {
+    if (!SCUpdateDocument::isSafeDownloadUrl(downloadUrl)) {
         qDebug() << "Not opening a download address that is not https:" << downloadUrl;
         return;
     }

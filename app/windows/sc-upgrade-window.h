@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/sc-endpoints.h"
+#include "foundation/sc-update-document.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,7 +18,7 @@ class SCUpgradeWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int kTransferTimeoutMs = 15000; // a host that sends nothing for this long has failed
+    static constexpr int kTransferTimeoutMs = SCUpdateDocument::kTransferTimeoutMs;
 
     SCUpgradeWindow(QWidget* parent, const QJsonObject& upgradeInfo,
         const SCEndpoints& endpoints = SCEndpoints::fromBuildSettings(), int transferTimeoutMs = kTransferTimeoutMs);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -46,15 +47,32 @@ QPoint centreOf(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
-// Counts left presses that reach a widget, whoever handles them afterwards.
+// Counts presses and moves that reach a widget, whoever handles them afterwards.
 class PressCounter : public QObject {
+public:
+    int presses = 0;
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        else if (event->type() == QEvent::MouseMove)
+            ++moves;
+        return false;
+    }
+};
+
+// Counts key presses that reach a window.
+class KeyCounter : public QObject {
 public:
     int presses = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::KeyPress)
             ++presses;
         return false;
     }
@@ -118,6 +136,7 @@ class FramelessWindowTest : public QObject {
 private Q_SLOTS:
     void setup_removesFrameOnce();
     void titleBarDrag_movesWindow();
+    void titleClick_leavesWindowInPlaceAndKeysWithIt();
     void hitTestVisibleButton_getsClickAndKeepsWindowInPlace();
     void closeButton_closesWindow();
     void minimizeButton_minimizesWindow();
@@ -152,13 +171,19 @@ void FramelessWindowTest::titleBarDrag_movesWindow()
     QVERIFY(moveMouse(start));
     QVERIFY(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
     QVERIFY(SCTestEnv::waitFor([&] { return counter.presses == 1; }, kUiWaitMs));
+    // The move starts once the pointer has travelled the drag distance: the window manager's move
+    // follows it from there, the agent's own from the press.
+    const QPoint firstStep(QGuiApplication::styleHints()->startDragDistance(), 0);
+    QVERIFY(moveMouse(start + firstStep));
+    QVERIFY(SCTestEnv::waitFor([&] { return counter.moves >= 1; }, kUiWaitMs));
+    const QPoint trail = windowManagerRuns() ? firstStep : QPoint();
 
     // The window manager takes the pointer over at its own pace: keep nudging it toward the target
     // until the X server reports the window there (the toolkit learns of it when the move ends).
     const QPoint delta(150, 90);
     int step = 0;
     const auto isAtTarget = [&](const QPoint& pos) {
-        const QPoint d = pos - before;
+        const QPoint d = pos - before + trail;
         return qAbs(d.x() - delta.x()) <= 2 && qAbs(d.y() - delta.y()) <= 2;
     };
     const bool moved = SCTestEnv::waitFor(
@@ -171,6 +196,27 @@ void FramelessWindowTest::titleBarDrag_movesWindow()
     QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
     QVERIFY2(moved, "the X window never reached the target");
     QVERIFY(SCTestEnv::waitFor([&] { return isAtTarget(w.window.pos()); }, kUiWaitMs));
+}
+
+void FramelessWindowTest::titleClick_leavesWindowInPlaceAndKeysWithIt()
+{
+    TestWindow w;
+    KeyCounter keys;
+    w.window.installEventFilter(&keys);
+    QVERIFY(w.showAndWait());
+    const QPoint before = SCTestEnv::xWindowPosition(w.window.winId());
+    const QPoint qtBefore = w.window.pos();
+
+    // Press and release on the title text, then move away: the window stays, and a key pressed now
+    // reaches it (a window manager left moving the window would hold the keyboard).
+    const QPoint start = centreOf(w.title);
+    QVERIFY(clickAt(start));
+    QVERIFY(moveMouse(start + QPoint(150, 90)));
+    QVERIFY(moveMouse(start + QPoint(170, 110)));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("x") }));
+    QVERIFY(SCTestEnv::waitFor([&] { return keys.presses == 1; }, kUiWaitMs));
+    QCOMPARE(SCTestEnv::xWindowPosition(w.window.winId()), before);
+    QCOMPARE(w.window.pos(), qtBefore);
 }
 
 void FramelessWindowTest::hitTestVisibleButton_getsClickAndKeepsWindowInPlace()

@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(SCHotkeys::Reservation)
 
 namespace {
 
-const QString kHotkeyRule = QStringLiteral("Use a function key (F1-F12) or combine a key with Command or Option.");
+const QString kHotkeyRule = QStringLiteral("Use a function key (F1-F12) or combine a key with Ctrl, Alt or Super.");
 
 }
 
@@ -129,18 +129,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QKeySequence>("sequence");
         QTest::addColumn<SCHotkeys::Reservation>("expected");
-        QTest::newRow("Shift+Ctrl+# normalises to 3")
-            << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_NumberSign) << SCHotkeys::ReservedBySystem;
-        QTest::newRow("Ctrl+Backtab is Ctrl+Shift+Tab")
-            << QKeySequence(Qt::ControlModifier | Qt::Key_Backtab) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Alt+Tab") << QKeySequence(QStringLiteral("Alt+Tab")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Alt+Backtab is Alt+Shift+Tab")
+            << QKeySequence(Qt::AltModifier | Qt::Key_Backtab) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Alt+F4") << QKeySequence(QStringLiteral("Alt+F4")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Ctrl+Alt+Delete") << QKeySequence(QStringLiteral("Ctrl+Alt+Del")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Ctrl+Alt+T") << QKeySequence(QStringLiteral("Ctrl+Alt+T")) << SCHotkeys::ReservedBySystem;
         QTest::newRow("keypad modifier dropped")
-            << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_M) << SCHotkeys::ReservedBySystem;
+            << QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Delete)
+            << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Ctrl+Alt+F2 switches the terminal")
+            << QKeySequence(QStringLiteral("Ctrl+Alt+F2")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Super+L") << QKeySequence(QStringLiteral("Meta+L")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Super+Shift+F9") << QKeySequence(QStringLiteral("Meta+Shift+F9")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Print") << QKeySequence(Qt::Key_Print) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Shift+Print") << QKeySequence(Qt::ShiftModifier | Qt::Key_Print) << SCHotkeys::ReservedBySystem;
         QTest::newRow("Ctrl+Comma") << QKeySequence(Qt::ControlModifier | Qt::Key_Comma)
                                     << SCHotkeys::CommonAppShortcut;
         QTest::newRow("Ctrl+Shift+Z") << QKeySequence(QStringLiteral("Ctrl+Shift+Z")) << SCHotkeys::CommonAppShortcut;
         QTest::newRow("Ctrl+Shift+A") << QKeySequence(QStringLiteral("Ctrl+Shift+A")) << SCHotkeys::NotReserved;
         QTest::newRow("two combinations") << QKeySequence(QStringLiteral("F9, F10")) << SCHotkeys::NotReserved;
-        QTest::newRow("Meta+Left") << QKeySequence(QStringLiteral("Meta+Left")) << SCHotkeys::ReservedBySystem;
+        QTest::newRow("Ctrl+Tab is the programs' own") << QKeySequence(QStringLiteral("Ctrl+Tab")) << SCHotkeys::NotReserved;
+        QTest::newRow("Shift+Ctrl+3") << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_NumberSign)
+                                      << SCHotkeys::NotReserved;
+    }
+
+    // The program's own defaults are free on the desktop.
+    void reservation_defaultsAreFree()
+    {
+        for (SCHotkeys::Action action : SCHotkeys::allActions())
+            QCOMPARE(SCHotkeys::reservation(SCHotkeys::defaultSequence(action)), SCHotkeys::NotReserved);
     }
 
     void reservation()
@@ -153,7 +171,7 @@ private Q_SLOTS:
     void reservationText()
     {
         QCOMPARE(SCHotkeys::reservationText(SCHotkeys::NotReserved), QString());
-        QCOMPARE(SCHotkeys::reservationText(SCHotkeys::ReservedBySystem), QStringLiteral("macOS uses this shortcut."));
+        QCOMPARE(SCHotkeys::reservationText(SCHotkeys::ReservedBySystem), QStringLiteral("Your desktop uses this shortcut."));
         QCOMPARE(SCHotkeys::reservationText(SCHotkeys::CommonAppShortcut),
             QStringLiteral("Most apps use this shortcut, so it would stop working in them."));
     }

@@ -15,7 +15,10 @@
 
 #include "sc-test-env.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -180,6 +183,7 @@ public:
     using SCMainWindow::appMenuBar;
     using SCMainWindow::setAirPlayCaptureEnabled;
     using SCMainWindow::setAndroidCaptureEnabled;
+    using SCMainWindow::startRecording;
     using SCMainWindow::updatePhoneCaptureHint;
     using SCMainWindow::cameraWantedAfterPermission;
     using SCMainWindow::cardAreaSelector;
@@ -220,6 +224,7 @@ public:
     using SCMainWindow::recordingPaused;
     using SCMainWindow::reviewPermissionsWindow;
     using SCMainWindow::trayIcon;
+    using SCMainWindow::upgradeCheckTimeoutMs;
 
     OBSWrapper& engine() { return *obsWrapper; }
 };
@@ -260,6 +265,40 @@ inline void answerMessagesWithOk(QStringList& titles)
         titles << box.windowTitle();
         return SCMessageWindow::Ok;
     });
+}
+
+// The widget named `name` in any window: the region title bar holds form widgets of the main window.
+template <typename T = QWidget>
+T* findInAnyWindow(const QString& name)
+{
+    T* hidden = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = top->findChild<T*>(name)) {
+            if (found->isVisible())
+                return found;
+            hidden = found;
+        }
+    }
+    return hidden;
+}
+
+// Opens `combo` with a click, as the user does, and takes entry `index` in the open popup with the
+// arrow keys and Return. False when the popup does not open, cannot reach the entry or stays open.
+inline bool chooseInPopup(QComboBox* combo, int index)
+{
+    QWidget* target = combo->lineEdit() ? static_cast<QWidget*>(combo->lineEdit()) : combo;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QAbstractItemView* view = combo->view();
+    if (!SCTestEnv::waitFor([view] { return view->isVisible(); }, 5000))
+        return false;
+    while (view->currentIndex().row() != index) {
+        const int row = view->currentIndex().row();
+        QTest::keyClick(view, row < index ? Qt::Key_Down : Qt::Key_Up);
+        if (view->currentIndex().row() == row)
+            return false;
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    return SCTestEnv::waitFor([view] { return !view->isVisible(); }, 5000);
 }
 
 // Empties the settings store.

@@ -473,6 +473,24 @@ private Q_SLOTS:
         QVERIFY(child(window.get(), "selectWindowShotWidget")->property("active").toBool());
     }
 
+    // A recording window picked on another screen: the record card names that screen and its size.
+    void recordingWindowPick_onAnotherScreen_updatesTheRecordCard()
+    {
+        auto window = makeWindow();
+        window->show();
+        auto* ratio = child<QComboBox>(window.get(), "captureRatioComboBox");
+        QCOMPARE(ratio->itemText(0), QStringLiteral("1920 × 1080"));
+        QWidget* card = child(window.get(), "selectWindowWidget");
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(5, 5));
+        WindowHighlighter* highlighter = window->windowHighlighter.get();
+        QVERIFY(highlighter && highlighter->isVisible());
+        Q_EMIT highlighter->windowClicked(QStringLiteral("device-3"), screenNamed(QStringLiteral("SideRight")),
+            QRect(3300, 50, 640, 480));
+        QCOMPARE(ratio->itemText(0), QStringLiteral("2560 × 1440"));
+        QVERIFY2(child(window.get(), "screenNameLabel")->toolTip().endsWith(QStringLiteral("2560 × 1440")),
+            qPrintable(child(window.get(), "screenNameLabel")->toolTip()));
+    }
+
     void fullScreenShot_failedSaveBringsTheTitleBarBack()
     {
         QFile blocker(SCTestEnv::sandbox() + QStringLiteral("/not-a-folder"));

@@ -2,6 +2,7 @@
 // state, the refusals, and whole runs of the real phone recorders over a fake adb and a stand-in
 // AirPlay receiver, from the connection dialog to the files page.
 
+#include "platform/macos-permission-handler-fake.h"
 #include "phones/sc-airplay-recorder.h"
 #include "phones/sc-android-recorder.h"
 #include "phones/sc-phone-connection-dialog.h"
@@ -70,6 +71,7 @@ public:
     using SCMainWindow::showPhoneConnectionDialog;
     using SCMainWindow::showPhonePreview;
     using SCMainWindow::startAndroidRecording;
+    using SCMainWindow::startRecording;
     using SCMainWindow::updatePhoneCaptureHint;
 
     OBSWrapper& engine() { return *obsWrapper; }
@@ -300,44 +302,58 @@ private Q_SLOTS:
         QFETCH(QString, enabled);
         QFETCH(QString, hint);
         const bool android = kind.startsWith(QStringLiteral("android"));
+        ReceiverTools receiver(QStringLiteral("wait_for_stop\n"));
         auto window = android ? androidWindow(kind == QStringLiteral("android") ? QStringLiteral("Test Phone X1") : QString())
-                              : makeWindow();
+                              : makeWindow(receiver.folder());
         if (!android)
             window->setAirPlayCaptureEnabled(true);
         QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
 
-        QWidget countdown;
-        if (state != QStringLiteral("ready") && state != QStringLiteral("countdown"))
+        const auto check = [&] {
+            QCOMPARE(window->text("phoneDeviceName"), title);
+            QCOMPARE(window->text("phoneCaptureHintLabel"), hint);
+            QCOMPARE(window->text("phoneRouteLabel"),
+                android ? QStringLiteral("Phone audio is available on Android 11+.")
+                        : QStringLiteral("Control Center  ›  Screen Mirroring  ›  Zentravo"));
+            QCOMPARE(window->text("phoneRecordingStatusLabel"), status);
+            QCOMPARE(window->statusState(), dot);
+            QCOMPARE(window->button("phoneStartBtn")->text(), startText);
+            QVERIFY(sameIcon(window->button("phoneStartBtn")->icon(), startIcon));
+            QString flags;
+            for (const char* name : { "recordPhoneBtn", "phonePreviewBtn", "phoneStartBtn", "phoneOutputLocationBtn" })
+                flags += window->button(name)->isEnabled() ? u'1' : u'0';
+            flags += QStringLiteral(" ") + (window->child("phoneGuidanceWidget")->isHidden() ? u'0' : u'1');
+            QCOMPARE(flags, enabled);
+            QLabel* icon = window->child<QLabel>("phoneDeviceIcon");
+            QVERIFY(!icon->hasScaledContents());
+            const QString iconFile = android ? QStringLiteral("android-phone.svg") : QStringLiteral("iphone-airplay.svg");
+            QCOMPARE(icon->pixmap().toImage(), QIcon(kImages + iconFile).pixmap(icon->size(), window->devicePixelRatioF()).toImage());
+            QCOMPARE(window->child("androidRecordingDurationWidget")->isHidden(),
+                state != QStringLiteral("recording") && state != QStringLiteral("stopping"));
+        };
+
+        if (state == QStringLiteral("countdown")) {
+            // The page while the Start button's own countdown runs; the recording hotkey then cancels it.
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+            bool seen = false;
+            QTimer::singleShot(0, window.get(), [&] {
+                seen = window->countdownWidget != nullptr;
+                check();
+                window->onRecordingHotkey();
+            });
+            window->button("phoneStartBtn")->click();
+            QVERIFY(seen);
+            QVERIFY(!window->isExternalRecorderActive());
+            return;
+        }
+        if (state != QStringLiteral("ready"))
             window->fakeRecorderActive = 1;
         if (state == QStringLiteral("recording") || state == QStringLiteral("stopping"))
             window->updateRecordingStatus(0);
         if (state == QStringLiteral("stopping"))
             window->phoneStopRequested = true;
-        if (state == QStringLiteral("countdown"))
-            window->countdownWidget = &countdown;
         window->updatePhoneCaptureHint();
-
-        QCOMPARE(window->text("phoneDeviceName"), title);
-        QCOMPARE(window->text("phoneCaptureHintLabel"), hint);
-        QCOMPARE(window->text("phoneRouteLabel"),
-            android ? QStringLiteral("Phone audio is available on Android 11+.")
-                    : QStringLiteral("Control Center  ›  Screen Mirroring  ›  Zentravo"));
-        QCOMPARE(window->text("phoneRecordingStatusLabel"), status);
-        QCOMPARE(window->statusState(), dot);
-        QCOMPARE(window->button("phoneStartBtn")->text(), startText);
-        QVERIFY(sameIcon(window->button("phoneStartBtn")->icon(), startIcon));
-        QString flags;
-        for (const char* name : { "recordPhoneBtn", "phonePreviewBtn", "phoneStartBtn", "phoneOutputLocationBtn" })
-            flags += window->button(name)->isEnabled() ? u'1' : u'0';
-        flags += QStringLiteral(" ") + (window->child("phoneGuidanceWidget")->isHidden() ? u'0' : u'1');
-        QCOMPARE(flags, enabled);
-        QLabel* icon = window->child<QLabel>("phoneDeviceIcon");
-        QVERIFY(!icon->hasScaledContents());
-        const QString iconFile = android ? QStringLiteral("android-phone.svg") : QStringLiteral("iphone-airplay.svg");
-        QCOMPARE(icon->pixmap().toImage(), QIcon(kImages + iconFile).pixmap(icon->size(), window->devicePixelRatioF()).toImage());
-        QCOMPARE(window->child("androidRecordingDurationWidget")->isHidden(),
-            state != QStringLiteral("recording") && state != QStringLiteral("stopping"));
-        window->countdownWidget = nullptr;
+        check();
     }
 
     // Each call is refused while the window is busy; a pick in the dialog during a countdown or an
@@ -361,40 +377,53 @@ private Q_SLOTS:
         QPointer<SCPhoneConnectionDialog> dialog = window->phoneConnectionDialog;
         QVERIFY(dialog && dialog->isVisible());
         dialog->hide(); // the dialog stays, as it would behind a countdown started from the hotkey
-        QWidget countdown;
+        const auto refused = [&] {
+            const QString page = window->page();
+            window->androidSerial = kSerial;
+            window->setAndroidCaptureEnabled(true);
+            window->setAirPlayCaptureEnabled(true);
+            QVERIFY(!window->isPhoneCaptureEnabled());
+            QVERIFY(!window->phoneChosen);
+            QCOMPARE(window->page(), page);
+
+            window->androidSerial.clear();
+            Q_EMIT dialog->androidSelected(QStringLiteral("NEW00001"), QStringLiteral("New Phone"));
+            QCOMPARE(window->androidSerial, pickStored ? QStringLiteral("NEW00001") : QString());
+            QCOMPARE(window->androidDeviceName, pickStored ? QStringLiteral("New Phone") : QString());
+            QVERIFY(!window->androidCaptureEnabled);
+            QVERIFY(!QSettings().contains(QStringLiteral("recording/androidDevice")));
+
+            delete dialog.data();
+            window->showPhoneConnectionDialog(SCPhoneConnectionDialog::Android);
+            QVERIFY(!window->phoneConnectionDialog);
+            window->showPhonePreview();
+            QVERIFY(!window->phonePreviewWindow);
+        };
+        if (busy == QStringLiteral("countdown")) {
+            // The calls come while a screen recording's own countdown runs; the hotkey then cancels it.
+            FakePermissionHandler permissions;
+            permissions.setScreenRecordingGranted(true);
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+            bool seen = false;
+            QTimer::singleShot(0, window.get(), [&] {
+                seen = window->countdownWidget != nullptr;
+                refused();
+                window->onRecordingHotkey();
+            });
+            window->startRecording(false);
+            QVERIFY(seen);
+            return;
+        }
         if (busy == QStringLiteral("screen")) {
             window->engine().startRecording();
             QVERIFY(window->isRecording);
         } else if (busy == QStringLiteral("phone")) {
             window->fakeRecorderActive = 1;
-        } else if (busy == QStringLiteral("countdown")) {
-            window->countdownWidget = &countdown;
         } else {
             window->engine().startRecording();
             window->isRecording = false;
         }
-        const QString page = window->page();
-
-        window->androidSerial = kSerial;
-        window->setAndroidCaptureEnabled(true);
-        window->setAirPlayCaptureEnabled(true);
-        QVERIFY(!window->isPhoneCaptureEnabled());
-        QVERIFY(!window->phoneChosen);
-        QCOMPARE(window->page(), page);
-
-        window->androidSerial.clear();
-        Q_EMIT dialog->androidSelected(QStringLiteral("NEW00001"), QStringLiteral("New Phone"));
-        QCOMPARE(window->androidSerial, pickStored ? QStringLiteral("NEW00001") : QString());
-        QCOMPARE(window->androidDeviceName, pickStored ? QStringLiteral("New Phone") : QString());
-        QVERIFY(!window->androidCaptureEnabled);
-        QVERIFY(!QSettings().contains(QStringLiteral("recording/androidDevice")));
-
-        delete dialog.data();
-        window->showPhoneConnectionDialog(SCPhoneConnectionDialog::Android);
-        QVERIFY(!window->phoneConnectionDialog);
-        window->showPhonePreview();
-        QVERIFY(!window->phonePreviewWindow);
-        window->countdownWidget = nullptr;
+        refused();
     }
 
     void enabling_serialNeededFalseKeepsPageAndPhoneTabReenables()
@@ -547,6 +576,38 @@ private Q_SLOTS:
         QCOMPARE(window->button("phoneStartBtn")->text(), QStringLiteral("Start Recording"));
         QCOMPARE(window->text("phoneDeviceName"), titleBefore);
         QVERIFY(window->child("androidRecordingDurationWidget")->isHidden());
+    }
+
+    // A receiver that cannot record is named when "Use iPhone" is chosen, and a start is refused before
+    // its countdown rather than after it.
+    void iphoneReceiverCannotRecord_warnsAtChoiceAndBeforeCountdown()
+    {
+        QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
+        ReceiverTools receiver(QStringLiteral("exit 0\n"));
+        writeExecutable(receiver.path(QStringLiteral("help.txt")), "-n name   Name of the server\n");
+        auto window = makeWindow(receiver.folder());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString refusal = QStringLiteral("iPhone Recording: The AirPlay receiver ");
+
+        QTest::mouseClick(window->button("phoneTab"), Qt::LeftButton);
+        QTest::mouseClick(window->button("connectIPhoneBtn"), Qt::LeftButton);
+        QPointer<SCPhoneConnectionDialog> dialog = window->phoneConnectionDialog;
+        QVERIFY(dialog && dialog->isVisible());
+        auto* use = dialog->findChild<QPushButton*>(QStringLiteral("phonePrimaryButton"));
+        QCOMPARE(use->text(), QStringLiteral("Use iPhone"));
+        QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(refusal), qPrintable(messages.first()));
+        QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
+
+        const QString countdownLine = QStringLiteral("Positioning countdown widget");
+        const qsizetype countdowns = loggedText().count(countdownLine);
+        QTest::mouseClick(window->button("phoneStartBtn"), Qt::LeftButton);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages.last().startsWith(refusal), qPrintable(messages.last()));
+        QCOMPARE(loggedText().count(countdownLine), countdowns);
+        QVERIFY(!window->isExternalRecorderActive());
     }
 
     // The fake phone, the real recorder: chosen in the dialog, connecting, recording with its badge

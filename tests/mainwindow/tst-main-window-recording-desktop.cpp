@@ -10,13 +10,16 @@
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QStandardPaths>
 #include <QTest>
@@ -31,7 +34,6 @@ public:
         toolsFolder = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
     }
 
-    using SCMainWindow::activateCaptureRatio;
     using SCMainWindow::outputPath;
     using SCMainWindow::pauseFromFloatingControl;
     using SCMainWindow::recordingMode;
@@ -48,6 +50,29 @@ public:
         return index.data(SCFileManager::kPathRole).toString();
     }
 };
+
+}
+
+namespace {
+
+// Opens the record card's capture-ratio combo with a click on its text and takes entry `index` in the
+// open popup with the arrow keys and Return, as a user does.
+bool chooseCaptureRatio(QWidget* window, int index)
+{
+    auto* combo = window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox"));
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton, {}, combo->lineEdit()->rect().center());
+    QAbstractItemView* view = combo->view();
+    if (!SCTestEnv::waitFor([view] { return view->isVisible(); }, 5000))
+        return false;
+    while (view->currentIndex().row() != index) {
+        const int row = view->currentIndex().row();
+        QTest::keyClick(view, row < index ? Qt::Key_Down : Qt::Key_Up);
+        if (view->currentIndex().row() == row)
+            return false;
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    return SCTestEnv::waitFor([view] { return !view->isVisible(); }, 5000);
+}
 
 }
 
@@ -132,6 +157,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::newRow("401x301 region") << 0 << QSize(402, 302);
         QTest::newRow("16:9 preset") << 1 << QSize(1920, 1080);
+        QTest::newRow("1:1 preset") << 4 << QSize(1080, 1080);
     }
 
     void sizes()
@@ -139,7 +165,8 @@ private Q_SLOTS:
         QFETCH(int, preset);
         QFETCH(QSize, size);
         if (preset > 0) {
-            window->activateCaptureRatio(preset);
+            window->showFromTray();
+            QVERIFY(chooseCaptureRatio(window.get(), preset));
         } else {
             window->recordingMode = RegionMode;
             window->regionStart = QPoint(100, 50);
@@ -150,7 +177,8 @@ private Q_SLOTS:
         window->stopRecording();
         const QJsonObject video = SCEngineFixture::firstVideoStream(SCEngineFixture::probe(window->outputPath + QStringLiteral(".mp4")));
         QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
-        window->activateCaptureRatio(0);
+        window->showFromTray();
+        QVERIFY(chooseCaptureRatio(window.get(), 0));
     }
 
     void schedule_startsAndStopsThenLeavesALaterRecordingAlone()

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
+#include <QIcon>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
@@ -122,7 +124,6 @@ public:
     {
     }
 
-    using SCMainWindow::activateCaptureRatio;
     using SCMainWindow::cameraWindow;
     using SCMainWindow::countdownWidget;
     using SCMainWindow::fileManager;
@@ -354,7 +355,7 @@ private Q_SLOTS:
         auto window = makeWindow();
         QTimer::singleShot(0, window.get(), [&] {
             window->quitting = true;
-            static_cast<SCCountdownWidget*>(window->countdownWidget)->stopCountdown();
+            window->countdownWidget->stopCountdown();
         });
         window->startRecording(false);
         QCOMPARE(window->engine().starts, 0);
@@ -398,20 +399,88 @@ private Q_SLOTS:
         QCOMPARE(ratio->itemText(0), text);
         QVERIFY(ratio->toolTip().endsWith(text));
         QVERIFY(window->findChild<QWidget*>(QStringLiteral("screenDropDownBtn"))->isHidden());
-        window->activateCaptureRatio(2);
+        window->show();
+        QVERIFY(chooseInPopup(ratio, 2));
         QCOMPARE(ratio->lineEdit()->text(), QStringLiteral("608 × 1080"));
     }
 
+    void ratioPreset_recordsItsFixedSize_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("titleBarRatio");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << 1 << "16:9" << QSize(1920, 1080);
+        QTest::newRow("9:16") << 2 << "9:16" << QSize(608, 1080);
+        QTest::newRow("1:1") << 4 << "1:1" << QSize(1080, 1080);
+    }
+
+    // A preset chosen in the record card's open popup frames its size, and the recording has it.
     void ratioPreset_recordsItsFixedSize()
     {
+        QFETCH(int, entry);
+        QFETCH(QString, titleBarRatio);
+        QFETCH(QSize, size);
         auto window = makeWindow();
+        window->show();
         window->startRecording(false);
         window->stopRecording();
-        window->activateCaptureRatio(1);
+        auto* ratio = window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox"));
+        QVERIFY(chooseInPopup(ratio, entry));
         QCOMPARE(window->recordingMode, int(RegionMode));
+        QCOMPARE(findInAnyWindow<QComboBox>(QStringLiteral("ratioComboBox"))->currentText(), titleBarRatio);
+        QVERIFY(window->findChild<QWidget*>(QStringLiteral("selectRegionWidget"))->property("active").toBool());
         window->startRecording(false);
-        QCOMPARE(window->engine().outputSizes.last(), QSize(1920, 1080));
-        QCOMPARE(window->engine().videoSizes.last(), QSize(1920, 1080));
+        QCOMPARE(window->engine().outputSizes.last(), size);
+        window->stopRecording();
+
+        // Back to the screen's own size from the same popup: full screen again.
+        QVERIFY(chooseInPopup(ratio, 0));
+        QCOMPARE(window->recordingMode, int(FullScreenMode));
+        window->startRecording(false);
+        QCOMPARE(window->engine().outputSizes.last(), QGuiApplication::primaryScreen()->size());
+        window->stopRecording();
+    }
+
+    // The region title bar's ratio combo frames its preset too.
+    void titleBarRatio_framesThePreset()
+    {
+        auto window = makeWindow();
+        window->show();
+        window->startRecording(false);
+        window->stopRecording();
+        QVERIFY(chooseInPopup(window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox")), 1));
+        // The title bar's size button opens the menu that holds the ratio controls.
+        auto* sizeButton = findInAnyWindow<QPushButton>(QStringLiteral("dimensionButton"));
+        QVERIFY(sizeButton && sizeButton->isVisible());
+        const auto openSizeMenu = [sizeButton] {
+            auto* menu = findInAnyWindow<QWidget>(QStringLiteral("dimensionMenu"));
+            if (!menu->isVisible())
+                QTest::mouseClick(sizeButton, Qt::LeftButton);
+            return SCTestEnv::waitFor([menu] { return menu->isVisible(); }, 5000);
+        };
+        QVERIFY(openSizeMenu());
+        auto* ratio = findInAnyWindow<QComboBox>(QStringLiteral("ratioComboBox"));
+        QVERIFY(ratio && ratio->isVisible());
+        QVERIFY(chooseInPopup(ratio, 4));
+        QCOMPARE(window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox"))->currentIndex(), 4);
+
+        // The preset locks the ratio and shows the padlock; a click unlocks, another locks again.
+        auto* lock = findInAnyWindow<QPushButton>(QStringLiteral("lockRadioBtn"));
+        const auto shows = [lock](const char* file) {
+            return lock->icon().pixmap(16, 16).toImage()
+                == QIcon(QStringLiteral(":/res/forms/images/") + QLatin1String(file)).pixmap(16, 16).toImage();
+        };
+        QVERIFY(lock->isChecked());
+        QVERIFY(shows("lock.svg"));
+        QVERIFY(openSizeMenu());
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QVERIFY(!lock->isChecked());
+        QVERIFY(shows("unlock.svg"));
+        QVERIFY(openSizeMenu());
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QVERIFY(shows("lock.svg"));
+        window->startRecording(false);
+        QCOMPARE(window->engine().outputSizes.last(), QSize(1080, 1080));
         window->stopRecording();
     }
 

@@ -6,6 +6,7 @@
 #include "foundation/sc-hotkeys.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-settings-format.h"
+#include "overlays/sc-countdown-widget.h"
 #include "platform/macos-permission-handler-fake.h"
 #include "platform/qhotkey-fake-backend.h"
 #include "platform/qhotkey.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -221,25 +224,37 @@ private Q_SLOTS:
         auto window = makeWindow();
         window->show();
         window->setWindowState(Qt::WindowMinimized);
-        QWidget countdown;
+        const QKeySequence hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording);
         if (state == QStringLiteral("countdown")) {
-            countdown.show();
-            window->countdownWidget = &countdown;
-            window->isRecording = true;
-        } else if (state == QStringLiteral("engine")) {
-            window->engine().startRecording();
-        } else if (state == QStringLiteral("phone")) {
-            window->phoneRecording = true;
+            // The hotkey pressed while the start's own 3 s countdown is on screen.
+            QPointer<SCCountdownWidget> countdown;
+            bool shown = false;
+            QTimer::singleShot(0, window.get(), [&] {
+                countdown = window->countdownWidget;
+                shown = countdown && countdown->isVisible();
+                desktop->trigger(hotkey);
+            });
+            QElapsedTimer clock;
+            clock.start();
+            window->startRecording(false);
+            QVERIFY(shown);
+            // Stopped, not merely hidden: the start returns long before the countdown would have run out.
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!countdown);
+            QVERIFY(!window->countdownWidget);
+            QCOMPARE(window->engine().isRecordingStart(), false);
+        } else {
+            if (state == QStringLiteral("engine"))
+                window->engine().startRecording();
+            else if (state == QStringLiteral("phone"))
+                window->phoneRecording = true;
+            QVERIFY(desktop->trigger(hotkey));
         }
-
-        QVERIFY(desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording)));
 
         QCOMPARE(window->isRecording, recordingAfter);
         QCOMPARE(window->isMinimized(), minimisedAfter);
         QCOMPARE(log.calls.contains(QStringLiteral("stopRecording")), stopCalled);
-        QCOMPARE(window->countdownCancelled, state == QStringLiteral("countdown"));
-        QVERIFY(!countdown.isVisible());
-        window->countdownWidget = nullptr;
+        QVERIFY(!window->countdownCancelled);
     }
 
     void hotkeys_hintsHiddenWhenRefused()
@@ -331,16 +346,20 @@ private Q_SLOTS:
         auto window = makeWindow();
         window->buildTrayIcon();
         window->recordingMode = -1;
-        QWidget countdownWindow;
-        if (countdown)
-            window->countdownWidget = &countdownWindow;
-
-        actionNamed(window->trayMenu, item)->trigger();
+        if (countdown) {
+            // The item chosen while a start's countdown runs; the hotkey then cancels that start.
+            QTimer::singleShot(0, window.get(), [&] {
+                actionNamed(window->trayMenu, item)->trigger();
+                desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording));
+            });
+            window->startRecording(false);
+        } else {
+            actionNamed(window->trayMenu, item)->trigger();
+        }
 
         QVERIFY(window->isVisible());
         QCOMPARE(window->recordingMode, mode);
         QCOMPARE(window->isRecording, recording);
-        window->countdownWidget = nullptr;
     }
 
     void tray_stopAndScreenshot()
@@ -523,9 +542,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("opens");
         const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
-        const auto document = [json](const char* version) {
+        const auto document = [json](const char* version, const char* url = "https://x/dl") {
             const QJsonObject entry { { "version", QLatin1String(version) }, { "size", "80 MB" }, { "date", "2026-12-01" },
-                { "url", "https://x/dl" }, { "change", QJsonArray { "a" } } };
+                { "url", QLatin1String(url) }, { "change", QJsonArray { "a" } } };
             return json({ { "linux", entry }, { "other", 1 } });
         };
         QTest::newRow("newer patch") << 200 << document("4.5.1") << true;
@@ -541,6 +560,8 @@ private Q_SLOTS:
         QTest::newRow("macOS member only") << 200 << json({ { "mac", QJsonObject { { "version", "9.0" } } } }) << false;
         QTest::newRow("member not an object") << 200 << json({ { "linux", "9.0" } }) << false;
         QTest::newRow("404") << 404 << document("9.0") << false;
+        QTest::newRow("download page over http") << 200 << document("9.0", "http://x/dl") << false;
+        QTest::newRow("download page without host") << 200 << document("9.0", "https:dl") << false;
     }
 
     void updateCheck()
@@ -564,6 +585,22 @@ private Q_SLOTS:
         QCOMPARE(windows->upgradeInfos.size(), opens ? 1 : 0);
         if (opens)
             QCOMPARE(windows->upgradeInfos.first(), QJsonDocument::fromJson(body).object());
+    }
+
+    // A host that accepts the request and never answers: the check gives up within its limit.
+    void updateCheck_silentHostTimesOut()
+    {
+        SCLoopbackHttpServer server;
+        server.answer = false;
+        SCEndpoints endpoints;
+        endpoints.updateHost = server.base();
+        auto window = makeWindow(endpoints);
+        window->upgradeCheckTimeoutMs = 300;
+        window->checkForUpgrade();
+        QVERIFY(SCTestEnv::waitFor(
+            [&] { return window->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(); }, 10000));
+        QCOMPARE(server.requests.size(), 1);
+        QVERIFY(windows->upgradeInfos.isEmpty());
     }
 
     void updateCheck_refusedAndNoHost()

@@ -163,7 +163,8 @@ void PhoneWindowsDesktopTest::preview_titleBarDrag_movesIt()
     }
     QTest::qWait(50); // the last motion reaches the mover before the release
     QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
-    const QPoint expected = delta * toolkitScale();
+    // The move starts at the first step past the drag distance and follows the pointer from there.
+    const QPoint expected = (delta - delta / 6) * toolkitScale();
     QVERIFY2(SCTestEnv::waitFor([&] { return SCTestEnv::xWindowPosition(window.winId()) - before == expected; }, kUiWaitMs),
         qPrintable(QStringLiteral("moved by %1,%2")
                        .arg((SCTestEnv::xWindowPosition(window.winId()) - before).x())

@@ -47,8 +47,10 @@ QPoint dragBy(QWidget* window, const QPoint& start, const QPoint& delta, int but
         moveMouse(start + delta * step / 10);
         QTest::qWait(30);
     }
-    // A managed move ends when the window manager has caught up with the pointer.
-    SCTestEnv::waitFor([&] { return window->pos() - before == delta; }, button == 1 ? 3000 : 300);
+    // A managed move ends when the window manager has caught up with the pointer (from the press, or
+    // from the first step when the move starts there).
+    SCTestEnv::waitFor([&] { return window->pos() - before == delta || window->pos() - before == delta - delta / 10; },
+        button == 1 ? 3000 : 300);
     xdotool({ "mouseup", QString::number(button) });
     QTest::qWait(200);
     return window->pos() - before;
@@ -170,7 +172,11 @@ private slots:
 
         QCOMPARE(dragBy(window.get(), titleSpot, QPoint(120, 70), 3), QPoint(0, 0));
         QCOMPARE(dragBy(window.get(), body->mapToGlobal(QPoint(4, 4)), QPoint(120, 70), 1), QPoint(0, 0));
-        QCOMPARE(dragBy(window.get(), titleSpot, QPoint(120, 70), 1), QPoint(120, 70));
+        // The move starts at the first step past the drag distance and follows the pointer from there;
+        // windows that move themselves follow it from the press.
+        const QPoint moved = dragBy(window.get(), titleSpot, QPoint(120, 70), 1);
+        QVERIFY2(moved == QPoint(120, 70) || moved == QPoint(120, 70) - QPoint(120, 70) / 10,
+            qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
     }
 
     void screenshots()

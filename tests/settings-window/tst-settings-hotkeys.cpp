@@ -82,12 +82,12 @@ void SettingsHotkeysTest::typedShortcut_isCheckedAtOnce_data()
     QTest::newRow("own shortcut") << recordWindow << QKeySequence(Qt::SHIFT | Qt::Key_F9) << "" << "Shift+F9";
     QTest::newRow("shift and letter")
         << recordWindow << QKeySequence(Qt::SHIFT | Qt::Key_A)
-        << "Shift+A: Use a function key (F1-F12) or combine a key with Command or Option." << "Shift+F9";
+        << "Shift+A: Use a function key (F1-F12) or combine a key with Ctrl, Alt or Super." << "Shift+F9";
     QTest::newRow("common app shortcut")
         << recordWindow << QKeySequence(Qt::CTRL | Qt::Key_A)
         << "Ctrl+A: Most apps use this shortcut, so it would stop working in them." << "Shift+F9";
-    QTest::newRow("system shortcut") << recordWindow << QKeySequence(Qt::CTRL | Qt::Key_Tab)
-                                     << "Ctrl+Tab: macOS uses this shortcut." << "Shift+F9";
+    QTest::newRow("system shortcut") << recordWindow << QKeySequence(Qt::ALT | Qt::Key_Tab)
+                                     << "Alt+Tab: Your desktop uses this shortcut." << "Shift+F9";
     QTest::newRow("taken by another program")
         << int(SCHotkeys::RegionScreenshot) << QKeySequence(Qt::CTRL | Qt::Key_F7)
         << "Ctrl+F7: Another app or the system is already using this shortcut." << "F10";
