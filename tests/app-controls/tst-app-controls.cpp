@@ -53,8 +53,6 @@ constexpr int kButtonRowY = 27;
 const QPoint kDragFrom(600, 300);
 const QPoint kDragTo(1000, 600);
 
-const QRegularExpression kWindowId(QStringLiteral("^\\d+$"));
-
 using SCTestEnv::runText;
 using SCTestEnv::xWindowGeometry;
 
@@ -66,9 +64,6 @@ QList<std::pair<QString, QRect>> programWindows()
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("^Zentravo$") })
                                 .split(u'\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
-        // A window that went while xdotool looked at it is reported by an X error message.
-        if (!kWindowId.match(id).hasMatch())
-            continue;
         const QRect geometry = xWindowGeometry(id);
         if (geometry.isValid())
             windows.append({ id, geometry });

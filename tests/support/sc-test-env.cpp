@@ -124,7 +124,10 @@ QString runText(const QString& program, const QStringList& arguments, int timeou
 
 QRect xWindowGeometry(const QString& window)
 {
-    if (window.isEmpty())
+    // xdotool reports a window that went while it looked by an X error message in its list of ids;
+    // handed to xwininfo, such a line stalls it for seconds.
+    static const QRegularExpression windowId(QStringLiteral("^(\\d+|0x[0-9a-fA-F]+)$"));
+    if (!windowId.match(window).hasMatch())
         return {};
     const QString info = runText(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });
     if (!info.contains(QStringLiteral("Map State: IsViewable")))
