@@ -209,6 +209,9 @@ void SCFullscreenToolbar::updateState()
     SCOverlayKit::showRecordingState(statusDot, pauseButton, recording, paused);
 
     ensurePolished();
+    // The status area's labels came or went: its size too, before the toolbar's is taken.
+    statusArea->layout()->invalidate();
+    statusArea->updateGeometry();
     layout()->invalidate();
     layout()->activate();
     setFixedSize(layout()->sizeHint());
@@ -216,6 +219,8 @@ void SCFullscreenToolbar::updateState()
     if (!screen)
         return;
     if (anchored) {
+        // The window system reports the new size later: lay the buttons out for it now.
+        layout()->setGeometry(rect());
         const QRect g = screen->geometry();
         const int left = qBound(g.left(), anchorX - pauseButton->x(), qMax(g.left(), g.right() - width() + 1));
         centerX = qBound(0.0, double(left + width() / 2 - g.left()) / g.width(), 1.0);

@@ -36,6 +36,8 @@ const QColor kDesk(46, 139, 87);
 // The message window's content background and its white title.
 const QColor kMessageBackground(0x1D, 0x1E, 0x23);
 constexpr int kMessageTitleHeight = 40;
+// The main window's minimise button, from its top-left corner.
+const QPoint kMinimiseButton(37, 21);
 
 using SCTestEnv::xWindowGeometry;
 
@@ -104,6 +106,22 @@ QRect windowNamed(const QString& title)
     return {};
 }
 
+// The full-screen toolbar: a bar at the top edge of the screen.
+QRect fullScreenToolbar()
+{
+    for (const Window& window : programWindows()) {
+        if (window.geometry.top() == 0 && window.geometry.height() < 100 && window.geometry.width() > 200)
+            return window.geometry;
+    }
+    return {};
+}
+
+bool mainWindowShown()
+{
+    const auto windows = programWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const Window& window) { return window.geometry.size() == QSize(760, 400); });
+}
+
 bool composited()
 {
     return !searchWindows({ QStringLiteral("--name"), QStringLiteral("^xcompmgr$") }).isEmpty();
@@ -165,19 +183,34 @@ bool isButtonRed(const QColor& colour)
     return colour.red() > 180 && colour.green() < 120 && colour.blue() < 110 && colour.red() - colour.green() > 90;
 }
 
-// The red button (record, capture) the user sees inside `area` of the screen: the bounding box of its
-// red pixels, or null.
+// The red buttons (record, capture, stop) the user sees inside `area` of the screen, left to right: runs
+// of columns holding red pixels, at least a button wide and high (the status dot is smaller).
+QList<QRect> redButtons(const QImage& screen, const QRect& area)
+{
+    QList<QRect> buttons;
+    QRect run;
+    const QRect clipped = area & screen.rect();
+    for (int x = clipped.left(); x <= clipped.right() + 1; ++x) {
+        QRect column;
+        for (int y = clipped.top(); x <= clipped.right() && y <= clipped.bottom(); ++y) {
+            if (isButtonRed(screen.pixelColor(x, y)))
+                column |= QRect(x, y, 1, 1);
+        }
+        if (!column.isNull()) {
+            run |= column;
+            continue;
+        }
+        if (run.width() >= 16 && run.height() >= 16)
+            buttons << run;
+        run = QRect();
+    }
+    return buttons;
+}
+
 QRect redButton(const QImage& screen, const QRect& area)
 {
-    QRect box;
-    const QRect clipped = area & screen.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (isButtonRed(screen.pixelColor(x, y)))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box.width() >= 16 && box.height() >= 16 ? box : QRect();
+    const QList<QRect> buttons = redButtons(screen, area);
+    return buttons.size() == 1 ? buttons.first() : QRect();
 }
 
 bool holdsLightText(const QImage& image, const QRect& area, int lightness)
@@ -254,10 +287,7 @@ public:
     // Its 760x400 window is on screen and has said so in its log.
     bool waitUntilShown()
     {
-        return SCTestEnv::waitFor([] {
-            const auto windows = programWindows();
-            return std::any_of(windows.cbegin(), windows.cend(), [](const Window& window) { return window.geometry.size() == QSize(760, 400); });
-        }, kWaitMs)
+        return SCTestEnv::waitFor(mainWindowShown, kWaitMs)
             && SCTestEnv::waitFor([] { return SCTestEnv::logText().contains(QStringLiteral("Info: Main window displayed")); }, kWaitMs);
     }
 
@@ -460,13 +490,7 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.waitUntilShown());
         QRect toolbar;
-        QVERIFY(SCTestEnv::waitFor([&] {
-            for (const Window& window : programWindows()) {
-                if (window.geometry.top() == 0 && window.geometry.height() < 100 && window.geometry.width() > 200)
-                    toolbar = window.geometry;
-            }
-            return toolbar.isValid();
-        }, kWaitMs));
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
         QRect record;
         SCTestEnv::waitFor([&] { return (record = redButton(grabScreen(), toolbar)).isValid(); }, kWaitMs);
         QVERIFY(record.isValid());
@@ -482,6 +506,82 @@ private Q_SLOTS:
         keepScreenshot(screen, QStringLiteral("toolbar-tooltip"));
         QVERIFY2(tip.isValid(), "no tool tip under the pointer");
         QVERIFY(holdsLightText(screen, tip, 200));
+    }
+
+    // Pausing from the full-screen toolbar widens it ("Paused"); the pause button stays under the
+    // pointer, so a second click at the same place resumes instead of opening the main window.
+    void fullScreenToolbar_pauseAndResumeAtOnePlace()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QRect toolbar;
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
+        QRect record;
+        SCTestEnv::waitFor([&] { return (record = redButton(grabScreen(), toolbar)).isValid(); }, kWaitMs);
+        QVERIFY(record.isValid());
+        QVERIFY(click(record.center()));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+
+        // Recording: the red stop button, the pause button on its left.
+        QRect stop;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            toolbar = fullScreenToolbar();
+            return toolbar.isValid() && !mainWindowShown() && (stop = redButton(grabScreen(), toolbar)).isValid();
+        }, kWaitMs));
+        const QPoint pause(stop.left() - 4 - 16, stop.center().y());
+        const int recordingWidth = toolbar.width();
+        QVERIFY(click(pause));
+        // "Paused" widens it by far more than the running time's digits ever do.
+        constexpr int kPausedLabel = 20;
+        QVERIFY(SCTestEnv::waitFor([&] { return fullScreenToolbar().width() > recordingWidth + kPausedLabel; }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("toolbar-paused"));
+        QVERIFY(click(pause));
+        QVERIFY(SCTestEnv::waitFor([&] { return fullScreenToolbar().width() < recordingWidth + kPausedLabel; }, kWaitMs));
+        QVERIFY(!mainWindowShown());
+
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+    }
+
+    // The toolbar's schedule button opens the schedule window in the middle of the toolbar's screen.
+    void scheduleWindow_opensCentredOnTheBarsScreen()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QRect toolbar;
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
+        // The second button from the right end: margin 16, the pin, a divider between spacings.
+        QVERIFY(click(QPoint(toolbar.left() + toolbar.width() - 82, toolbar.top() + 28)));
+        QRect schedule;
+        QVERIFY(SCTestEnv::waitFor([&] { return (schedule = windowNamed(QStringLiteral("Schedule"))).isValid(); }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("schedule-window"));
+        QVERIFY2((schedule.center() - QRect(QPoint(0, 0), kScreen).center()).manhattanLength() <= 2,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(schedule.x()).arg(schedule.y()).arg(schedule.width()).arg(schedule.height())));
+    }
+
+    // With the main window minimised the quick record bar stands in for it, and the pinned full-screen
+    // toolbar goes: one recording control floats at a time.
+    void minimisedMainWindow_oneFloatingControl()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QVERIFY(SCTestEnv::waitFor([] { return fullScreenToolbar().isValid(); }, kWaitMs));
+        const QStringList before = programWindowIds();
+        QRect window;
+        for (const Window& shown : programWindows()) {
+            if (shown.geometry.size() == QSize(760, 400))
+                window = shown.geometry;
+        }
+        // The yellow button at the title bar's left end.
+        QVERIFY(click(window.topLeft() + kMinimiseButton));
+        QRect quickBar;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            quickBar = waitForNewWindow(before, [](const QRect& bar) { return bar.height() < 100 && bar.top() > kScreen.height() / 2; }, 0);
+            return !mainWindowShown() && quickBar.isValid() && !fullScreenToolbar().isValid();
+        }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar"));
     }
 
 private:

@@ -188,7 +188,8 @@ private Q_SLOTS:
         const int width = toolbar.width();
         for (const bool paused : { true, false, true }) {
             toolbar.setPaused(paused);
-            QVERIFY(toolbar.width() != width || !paused);
+            // Wider by the word "Paused" while paused, back to its width after a resume.
+            QCOMPARE(toolbar.width() > width, paused);
             QCOMPARE(pause->mapToGlobal(pause->rect().center()), at);
         }
         // The next show keeps that place.
