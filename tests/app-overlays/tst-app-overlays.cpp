@@ -225,6 +225,19 @@ bool holdsLightText(const QImage& image, const QRect& area, int lightness)
     return false;
 }
 
+// Rests the pointer on `at` and waits for the tool tip: a new window of the program just below the
+// pointer (above it near the screen's bottom), with light text on it. Null when none shows.
+QRect showToolTip(const QPoint& at)
+{
+    const QStringList before = programWindowIds();
+    if (!moveTo(at) || !moveTo(at + QPoint(1, 1)))
+        return {};
+    QRect tip = waitForNewWindow(before, [&](const QRect& window) {
+        return window.height() < 60 && qAbs(window.center().y() - at.y()) < 60 && qAbs(window.left() - at.x()) < 40;
+    }, kTooltipWaitMs);
+    return tip.isValid() && holdsLightText(grabScreen(), tip, 200) ? tip : QRect();
+}
+
 bool near(const QColor& a, const QColor& b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
@@ -371,6 +384,8 @@ private Q_SLOTS:
         SCTestEnv::waitFor([&] { return (capture = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
         keepScreenshot(screen, QStringLiteral("full-screen-capture-bar"));
         QVERIFY2(capture.isValid(), "no red Capture button in sight on the bar");
+        // The bar never becomes the active window; its buttons explain themselves all the same.
+        QVERIFY2(showToolTip(capture.center()).isValid(), "no tool tip on the Capture button");
 
         QVERIFY(click(capture.center()));
         QStringList shots;
@@ -495,17 +510,9 @@ private Q_SLOTS:
         SCTestEnv::waitFor([&] { return (record = redButton(grabScreen(), toolbar)).isValid(); }, kWaitMs);
         QVERIFY(record.isValid());
 
-        const QStringList before = programWindowIds();
-        QVERIFY(moveTo(record.center()));
-        QVERIFY(moveTo(record.center() + QPoint(1, 1)));
-        const QRect tip = waitForNewWindow(before, [&](const QRect& window) {
-            return window.height() < 60 && window.top() > record.top() && window.top() < record.bottom() + 60
-                && qAbs(window.left() - record.center().x()) < 40;
-        }, kTooltipWaitMs);
-        const QImage screen = grabScreen();
-        keepScreenshot(screen, QStringLiteral("toolbar-tooltip"));
+        const QRect tip = showToolTip(record.center());
+        keepScreenshot(grabScreen(), QStringLiteral("toolbar-tooltip"));
         QVERIFY2(tip.isValid(), "no tool tip under the pointer");
-        QVERIFY(holdsLightText(screen, tip, 200));
     }
 
     // Pausing from the full-screen toolbar widens it ("Paused"); the pause button stays under the
@@ -582,6 +589,10 @@ private Q_SLOTS:
             return !mainWindowShown() && quickBar.isValid() && !fullScreenToolbar().isValid();
         }, kWaitMs));
         keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar"));
+        // Its buttons explain themselves though it never becomes the active window.
+        const QRect tip = showToolTip(quickBar.center());
+        keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar-tooltip"));
+        QVERIFY2(tip.isValid(), "no tool tip on the quick record bar");
     }
 
 private:
