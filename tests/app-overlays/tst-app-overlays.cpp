@@ -36,6 +36,8 @@ const QColor kDesk(46, 139, 87);
 // The message window's content background and its white title.
 const QColor kMessageBackground(0x1D, 0x1E, 0x23);
 constexpr int kMessageTitleHeight = 40;
+// The screenshot bar's draw button: its centre right of the Capture button's right edge.
+constexpr int kCaptureToDraw = 33;
 // The main window's minimise button, from its top-left corner.
 const QPoint kMinimiseButton(37, 21);
 
@@ -225,15 +227,26 @@ bool holdsLightText(const QImage& image, const QRect& area, int lightness)
     return false;
 }
 
-// Rests the pointer on `at` and waits for the tool tip: a new window of the program just below the
-// pointer (above it near the screen's bottom), with light text on it. Null when none shows.
+// Rests the pointer on `at` and waits for the tool tip: a window of the program, new or moved there
+// (the program reuses one for all its tips), just below the pointer (above it near the screen's
+// bottom), with light text on it. Null when none shows.
 QRect showToolTip(const QPoint& at)
 {
-    const QStringList before = programWindowIds();
+    const QList<Window> before = programWindows();
     if (!moveTo(at) || !moveTo(at + QPoint(1, 1)))
         return {};
-    QRect tip = waitForNewWindow(before, [&](const QRect& window) {
-        return window.height() < 60 && qAbs(window.center().y() - at.y()) < 60 && qAbs(window.left() - at.x()) < 40;
+    QRect tip;
+    SCTestEnv::waitFor([&] {
+        for (const Window& window : programWindows()) {
+            const QRect& g = window.geometry;
+            const bool shownBefore = std::any_of(before.cbegin(), before.cend(),
+                [&](const Window& old) { return old.id == window.id && old.geometry == g; });
+            if (!shownBefore && g.height() < 60 && qAbs(g.center().y() - at.y()) < 60 && qAbs(g.left() - at.x()) < 40) {
+                tip = g;
+                return true;
+            }
+        }
+        return false;
     }, kTooltipWaitMs);
     return tip.isValid() && holdsLightText(grabScreen(), tip, 200) ? tip : QRect();
 }
@@ -384,8 +397,13 @@ private Q_SLOTS:
         SCTestEnv::waitFor([&] { return (capture = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
         keepScreenshot(screen, QStringLiteral("full-screen-capture-bar"));
         QVERIFY2(capture.isValid(), "no red Capture button in sight on the bar");
-        // The bar never becomes the active window; its buttons explain themselves all the same.
+        // The bar never becomes the active window; its buttons explain themselves all the same, the draw
+        // button too (disabled without a compositing manager, saying why).
         QVERIFY2(showToolTip(capture.center()).isValid(), "no tool tip on the Capture button");
+        const QPoint draw(capture.right() + kCaptureToDraw, capture.center().y());
+        const QRect drawTip = showToolTip(draw);
+        keepScreenshot(grabScreen(), QStringLiteral("full-screen-draw-tooltip"));
+        QVERIFY2(drawTip.isValid(), "no tool tip on the draw button");
 
         QVERIFY(click(capture.center()));
         QStringList shots;
