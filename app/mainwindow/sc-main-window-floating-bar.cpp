@@ -128,8 +128,6 @@ void SCMainWindow::updateQuickRecordBar()
             quickBarStartInProgress = false;
     }
     const bool takeover = hidden && !busy && enabled && !quickBarStartInProgress;
-    if (fullscreenToolbar)
-        fullscreenToolbar->setSuppressed(takeover);
     if (takeover && !regionWindowHiddenForBar) {
         regionWindowHiddenForBar = true;
         regionWindowWasVisible = recorderRegionWindow && recorderRegionWindow->isVisible();
@@ -144,7 +142,12 @@ void SCMainWindow::updateQuickRecordBar()
     const bool blocked = captureOverlayActive || QApplication::activeModalWidget()
         || (screenshotRegionWindow && screenshotRegionWindow->isVisible())
         || anyVisible([](QWidget* widget) { return widget->isModal() || isPicker(widget); });
-    if (enabled && (hidden || quickRecordBarRequested) && !busy && !quickRecordBarDismissed && !blocked && !quickBarStartInProgress) {
+    const bool showBar = enabled && (hidden || quickRecordBarRequested) && !busy && !quickRecordBarDismissed && !blocked
+        && !quickBarStartInProgress;
+    // One floating recording control at a time: the bar stands in for the full-screen toolbar.
+    if (fullscreenToolbar)
+        fullscreenToolbar->setSuppressed(takeover || showBar);
+    if (showBar) {
         if (!bar->isVisible())
             bar->showBar(QGuiApplication::screens().contains(recordTargetScreen) ? recordTargetScreen : screen());
         return;

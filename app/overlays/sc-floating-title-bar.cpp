@@ -17,6 +17,8 @@ SCFloatingTitleBar::SCFloatingTitleBar(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | SCOverlayKit::kOverlayStacking)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Never the active window: without this its buttons would never show their tool tips.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     setAttribute(Qt::WA_TranslucentBackground);
 }

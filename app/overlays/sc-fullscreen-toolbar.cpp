@@ -58,6 +58,8 @@ SCFullscreenToolbar::SCFullscreenToolbar(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_AlwaysStackOnTop);
+    // Never the active window: without this its buttons would never show their tool tips.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
 
     centerX = qBound(0.0, QSettings().value(kPositionKey, 0.5).toDouble(), 1.0);
@@ -72,9 +74,6 @@ SCFullscreenToolbar::SCFullscreenToolbar(QWidget* parent)
     mousePollTimer = new QTimer(this);
     mousePollTimer->setInterval(kPollMs);
     connect(mousePollTimer, &QTimer::timeout, this, &SCFullscreenToolbar::checkMousePosition);
-
-    // Unmanaged by the window manager, the toolbar is not kept above windows shown after it.
-    qApp->installEventFilter(this);
 }
 
 SCFullscreenToolbar::~SCFullscreenToolbar()
@@ -197,6 +196,9 @@ void SCFullscreenToolbar::retranslateUi()
 
 void SCFullscreenToolbar::updateState()
 {
+    // A click on pause or resume changes the width: the button stays where it was, under the pointer.
+    const bool anchored = isVisible() && pauseButton->isVisible() && recording;
+    const int anchorX = x() + pauseButton->x();
     readyLabel->setVisible(!recording);
     timerLabel->setVisible(recording);
     pausedLabel->setVisible(recording && paused);
@@ -207,11 +209,23 @@ void SCFullscreenToolbar::updateState()
     SCOverlayKit::showRecordingState(statusDot, pauseButton, recording, paused);
 
     ensurePolished();
+    // The status area's labels came or went: its size too, before the toolbar's is taken.
+    statusArea->layout()->invalidate();
+    statusArea->updateGeometry();
     layout()->invalidate();
     layout()->activate();
     setFixedSize(layout()->sizeHint());
-    if (QScreen* screen = currentScreen())
-        move(toolbarGeometry(screen).topLeft());
+    QScreen* screen = currentScreen();
+    if (!screen)
+        return;
+    if (anchored) {
+        // The window system reports the new size later: lay the buttons out for it now.
+        layout()->setGeometry(rect());
+        const QRect g = screen->geometry();
+        const int left = qBound(g.left(), anchorX - pauseButton->x(), qMax(g.left(), g.right() - width() + 1));
+        centerX = qBound(0.0, double(left + width() / 2 - g.left()) / g.width(), 1.0);
+    }
+    move(toolbarGeometry(screen).topLeft());
 }
 
 QScreen* SCFullscreenToolbar::currentScreen() const
@@ -237,7 +251,7 @@ void SCFullscreenToolbar::setTargetScreen(QScreen* screen)
 void SCFullscreenToolbar::showToolbar()
 {
     wanted = true;
-    if (!(suppressed && autoHideEnabled))
+    if (!suppressed)
         reveal();
 }
 
@@ -252,10 +266,14 @@ void SCFullscreenToolbar::setSuppressed(bool on)
     if (suppressed == on)
         return;
     suppressed = on;
-    if (on && autoHideEnabled) {
+    // Another floating control stands in for the toolbar: one at the top of a screen is enough, pinned
+    // or not. A pinned toolbar comes back once it may; one that hides itself waits for the pointer.
+    if (on) {
         fadeAnimation->stop();
         revealed = false;
         hide();
+    } else if (wanted && !autoHideEnabled) {
+        reveal();
     }
 }
 
@@ -346,13 +364,11 @@ void SCFullscreenToolbar::checkMousePosition()
         return;
     const QRect g = screen->geometry();
     const QRect t = toolbarGeometry(screen);
-    if (revealed) {
+    if (revealed)
         move(t.topLeft());
-        raise();
-    }
     const bool atTop = g.contains(p) && p.y() <= t.top() + kTopReach;
     if (atTop) {
-        if (!revealed)
+        if (!revealed && !suppressed)
             reveal();
     } else if (revealed && !rect().contains(mapFromGlobal(p))) {
         conceal();
@@ -420,10 +436,8 @@ void SCFullscreenToolbar::mouseReleaseEvent(QMouseEvent* event)
 
 bool SCFullscreenToolbar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != statusArea && watched != grip) {
-        raiseAfterOtherWindow(watched, event);
+    if (watched != statusArea && watched != grip)
         return QWidget::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -452,18 +466,6 @@ bool SCFullscreenToolbar::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SCFullscreenToolbar::raiseAfterOtherWindow(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::Show || !revealed || watched == this || !watched->isWidgetType())
-        return;
-    const auto* widget = static_cast<QWidget*>(watched);
-    if (widget->isWindow() && widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup)
-        QTimer::singleShot(0, this, [this] {
-            if (revealed)
-                raise();
-        });
 }
 
 void SCFullscreenToolbar::resizeEvent(QResizeEvent* event)
@@ -527,13 +529,13 @@ void SCFullscreenToolbar::onScheduleToggled()
 void SCFullscreenToolbar::openScheduleWindow()
 {
     if (scheduleWindow) {
-        scheduleWindow->show();
+        scheduleWindow->showCentredOn(this);
         return;
     }
     auto* window = new SCScheduleWindow(scheduleParent);
     scheduleWindow = window;
     window->setWindowModality(Qt::ApplicationModal);
-    window->show();
+    window->showCentredOn(this);
     connect(window, &SCScheduleWindow::scheduledRangeSet, this, [this](std::pair<int, int> range) {
         scheduleButton->setToolTip(SCOverlayKit::scheduleTooltip(range));
         emit scheduledRangeSet(range);

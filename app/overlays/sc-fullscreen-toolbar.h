@@ -31,8 +31,8 @@ public:
     void setTargetScreen(QScreen* screen);
     void showToolbar();
     void hideToolbar();
-    // With auto-hide on, a suppressed toolbar hides at once and comes back when the pointer reaches
-    // the top edge.
+    // A suppressed toolbar hides at once and stays hidden; cleared, a pinned toolbar that is wanted
+    // shows again, one with auto-hide on waits for the pointer at the top edge.
     void setSuppressed(bool suppressed);
     void setAutoHide(bool on);
     bool autoHide() const;
@@ -88,7 +88,6 @@ private:
     void endDrag();
     void openScheduleWindow();
     void onScheduleToggled();
-    void raiseAfterOtherWindow(QObject* watched, QEvent* event);
 
     QWidget* grip = nullptr;
     QWidget* statusArea = nullptr;

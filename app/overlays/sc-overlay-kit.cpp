@@ -83,10 +83,12 @@ QString compactTime(const QString& text)
     return text;
 }
 
-QPoint titleBarPosition(const QRect& frame, const QSize& barSize, int shadowBottom)
+QPoint titleBarPosition(const QRect& frame, int capturedTop, const QSize& barSize, int shadowBottom)
 {
     int x = frame.center().x() - barSize.width() / 2;
-    int y = frame.top() - (barSize.height() - shadowBottom) - kFrameGap;
+    // The shadow below the body is part of the window: it must end above the captured rows, where a
+    // display without a compositing manager would show it as a dark strip.
+    int y = qMin(frame.top() - (barSize.height() - shadowBottom) - kFrameGap, capturedTop - barSize.height());
     if (const QScreen* screen = QGuiApplication::screenAt(frame.center())) {
         const QRect available = screen->availableGeometry();
         if (y < available.top())

@@ -46,9 +46,10 @@ QString readStyleSheets(const QStringList& resourcePaths);
 QString compactTime(const QString& text);
 
 // Where a title bar of `barSize` sits over a region frame: centred above it with its painted body
-// 6 px above the frame, or 6 px inside the frame's top when that would leave the available area of
-// the screen under the frame's centre; kept inside that area sideways.
-QPoint titleBarPosition(const QRect& frame, const QSize& barSize, int shadowBottom);
+// at least 6 px above the frame and its whole window (shadow included) above `capturedTop`, the first
+// captured row; or 6 px inside the frame's top when that would leave the available area of the screen
+// under the frame's centre; kept inside that area sideways.
+QPoint titleBarPosition(const QRect& frame, int capturedTop, const QSize& barSize, int shadowBottom);
 
 // The schedule button's tool tip for a set range {start, stop} (seconds since the Unix epoch).
 QString scheduleTooltip(std::pair<int, int> range);

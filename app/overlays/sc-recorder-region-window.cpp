@@ -162,7 +162,8 @@ void SCRecorderRegionWindow::onClearClicked()
 void SCRecorderRegionWindow::updateTitlePosition()
 {
     titleBar->adjustSize();
-    titleBar->move(SCOverlayKit::titleBarPosition(regionFrame->region(), titleBar->size(), titleBar->shadowBottom()));
+    titleBar->move(SCOverlayKit::titleBarPosition(
+        regionFrame->region(), regionFrame->contentRect().top(), titleBar->size(), titleBar->shadowBottom()));
 }
 
 void SCRecorderRegionWindow::onRecordOrStopClicked()
@@ -179,12 +180,12 @@ void SCRecorderRegionWindow::onRecordOrStopClicked()
 void SCRecorderRegionWindow::onScheduleClicked()
 {
     if (scheduleWindow) {
-        scheduleWindow->show();
+        scheduleWindow->showCentredOn(titleBar);
         return;
     }
     scheduleWindow = new SCScheduleWindow(nullptr);
     scheduleWindow->setWindowModality(Qt::ApplicationModal);
-    scheduleWindow->show();
+    scheduleWindow->showCentredOn(titleBar);
     connect(scheduleWindow, &SCScheduleWindow::scheduledRangeSet, this, [this](std::pair<int, int> range) {
         titleBar->setScheduleTooltip(SCOverlayKit::scheduleTooltip(range));
         emit scheduledRangeSet(range);

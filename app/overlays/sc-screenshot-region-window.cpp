@@ -96,13 +96,16 @@ void SCScreenshotRegionWindow::showTitleWidget()
 {
     titleWidget->show();
     updateTitlePosition();
+    // Above the frame's dim, which may have been shown (and so stacked) after the bar.
+    titleWidget->raise();
 }
 
 void SCScreenshotRegionWindow::updateTitlePosition()
 {
     titleWidget->adjustSize();
     if (!fullScreen) {
-        titleWidget->move(SCOverlayKit::titleBarPosition(region(), titleWidget->size(), titleWidget->shadowBottom()));
+        titleWidget->move(SCOverlayKit::titleBarPosition(
+            region(), regionWindow->contentRect().top(), titleWidget->size(), titleWidget->shadowBottom()));
         return;
     }
     const QScreen* screen = targetScreen ? targetScreen : QGuiApplication::primaryScreen();

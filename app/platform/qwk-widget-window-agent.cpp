@@ -1,5 +1,7 @@
 #include "platform/qwk-widget-window-agent.h"
 
+#include "platform/x11-stacking.h"
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -148,8 +150,24 @@ bool WidgetWindowAgent::beginMove(const QPoint& pressPos, const QPoint& globalPo
     return true;
 }
 
+void WidgetWindowAgent::keepModalAboveOverlays(QEvent::Type type)
+{
+    if (!m_window->isModal())
+        return;
+    // The window manager's frame exists once the window is painted on screen; it may raise the
+    // window again when it activates it.
+    if (type == QEvent::Show) {
+        m_placeAbovePending = true;
+    } else if ((type == QEvent::Paint && m_placeAbovePending) || type == QEvent::WindowActivate) {
+        m_placeAbovePending = false;
+        X11Stacking::placeAboveOverlays(m_window);
+    }
+}
+
 bool WidgetWindowAgent::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window)
+        keepModalAboveOverlays(event->type());
     if (watched == m_window && m_titleBar.isNull()) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             placeWindowButtons();

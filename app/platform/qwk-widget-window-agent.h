@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -39,6 +40,8 @@ private:
     void placeWindowButtons();
     bool isHitTestVisibleAt(const QPoint& titleBarPos) const;
     bool beginMove(const QPoint& pressPos, const QPoint& globalPos);
+    // A modal window opens for the task at hand: it goes above the program's floating overlays.
+    void keepModalAboveOverlays(QEvent::Type type);
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_titleBar;
@@ -49,6 +52,7 @@ private:
     bool m_pressed = false;
     QPoint m_pressPos;
     bool m_manualMove = false;
+    bool m_placeAbovePending = false;
     QPoint m_manualMoveOffset;
 };
 

@@ -5,8 +5,10 @@
 #include "ui_sc-schedule-window.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 
@@ -66,6 +68,20 @@ void SCScheduleWindow::loadStyleSheet()
 bool SCScheduleWindow::showsPlaceholder(const QDateTimeEdit* edit) const
 {
     return edit->dateTime() == edit->minimumDateTime();
+}
+
+void SCScheduleWindow::showCentredOn(const QWidget* opener)
+{
+    QScreen* screen = opener ? QGuiApplication::screenAt(opener->geometry().center()) : nullptr;
+    if (!screen)
+        screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 std::pair<int, int> SCScheduleWindow::getScheduledRange() const

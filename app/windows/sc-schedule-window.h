@@ -22,6 +22,10 @@ public:
     explicit SCScheduleWindow(QWidget* parent = nullptr, Clock clock = {});
     ~SCScheduleWindow() override;
 
+    // Shows the window (again) centred on the screen that holds `opener`, the bar whose button asked
+    // for it; on the primary screen without one.
+    void showCentredOn(const QWidget* opener);
+
     // The date and time of each edit, as seconds since the Unix epoch.
     std::pair<int, int> getScheduledRange() const;
 

@@ -517,6 +517,9 @@ private Q_SLOTS:
     void menuBar_hiddenWithQuitShortcut()
     {
         QSettings().setValue("general/language", "it_IT");
+        // No floating bars: the full-screen toolbar, back once the window shows, would take the activation
+        // on this platform, which activates every window it shows.
+        QSettings().setValue("recording/floatingBar", false);
         auto window = makeWindow();
         QVERIFY(window->appMenuBar);
         QVERIFY(window->appMenuBar->isHidden());

@@ -129,25 +129,32 @@ private Q_SLOTS:
         QCOMPARE(mainWindow.size(), 1);
     }
 
-    void suppression_hidesOnlyWithAutoHide()
+    void suppression_hidesPinnedOrNot()
     {
         SCFullscreenToolbar toolbar;
         toolbar.showToolbar();
         QVERIFY(revealed(toolbar));
+        // Pinned: hidden at once while another control stands in, back when that one goes.
         toolbar.setSuppressed(true);
-        QVERIFY(toolbar.isVisible());
+        QVERIFY(!toolbar.isVisible());
+        toolbar.showToolbar(); // only recorded
+        QVERIFY(!toolbar.isVisible());
         toolbar.setSuppressed(false);
+        QVERIFY(revealed(toolbar));
 
         button(toolbar, "autoHideButton")->click(); // unpin: auto-hide on
         QVERIFY(toolbar.autoHide());
         QCOMPARE(button(toolbar, "autoHideButton")->toolTip(), QStringLiteral("Hide the toolbar until the mouse reaches the top"));
         toolbar.setSuppressed(true);
         QVERIFY(!toolbar.isVisible()); // at once, without a fade
-        toolbar.showToolbar();         // only recorded
+        // Suppressed, the pointer at the top does not bring it back.
+        QCursor::setPos(960, 3);
+        QTest::qWait(300);
         QVERIFY(!toolbar.isVisible());
 
-        // The pointer at the top brings it back; away from it, it fades out.
-        QCursor::setPos(960, 3);
+        // Cleared, the pointer at the top brings it back; away from it, it fades out.
+        toolbar.setSuppressed(false);
+        QCursor::setPos(960, 4);
         QVERIFY(revealed(toolbar));
         QCursor::setPos(960, 600);
         QVERIFY(SCTestEnv::waitFor([&] { return !toolbar.isVisible(); }, 3000));
@@ -168,6 +175,29 @@ private Q_SLOTS:
         QCOMPARE(pause.size(), 1);
         toolbar.setRecordingState(false);
         QVERIFY(!toolbar.findChild<QLabel*>(QStringLiteral("pausedLabel"))->isVisible());
+    }
+
+    void pauseAndResume_keepTheButtonUnderThePointer()
+    {
+        SCFullscreenToolbar toolbar;
+        toolbar.showToolbar();
+        toolbar.setRecordingState(true);
+        QVERIFY(revealed(toolbar));
+        QPushButton* pause = button(toolbar, "pauseButton");
+        const QPoint at = pause->mapToGlobal(pause->rect().center());
+        const int width = toolbar.width();
+        for (const bool paused : { true, false, true }) {
+            toolbar.setPaused(paused);
+            // Wider by the word "Paused" while paused, back to its width after a resume.
+            QCOMPARE(toolbar.width() > width, paused);
+            QCOMPARE(pause->mapToGlobal(pause->rect().center()), at);
+        }
+        // The next show keeps that place.
+        toolbar.hideToolbar();
+        QVERIFY(SCTestEnv::waitFor([&] { return !toolbar.isVisible(); }, 3000));
+        toolbar.showToolbar();
+        QVERIFY(revealed(toolbar));
+        QCOMPARE(pause->mapToGlobal(pause->rect().center()), at);
     }
 
     void schedule_checkMarkShowsOnlyASetRange()

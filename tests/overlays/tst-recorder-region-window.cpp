@@ -77,9 +77,11 @@ private Q_SLOTS:
         window.setRegion(frameRect);
         const QRect bar = titleBar()->geometry();
         const int visibleHeight = bar.height() - SCRecordingTitleWidget::shadowBottom();
-        if (vertical == QLatin1String("above"))
-            QCOMPARE(bar.y() + visibleHeight, frameRect.top() - 6);
-        else
+        if (vertical == QLatin1String("above")) {
+            // The body 6 px or more above the frame, the whole window (its shadow too) above the recorded rows.
+            QVERIFY(bar.y() + visibleHeight <= frameRect.top() - 6);
+            QCOMPARE(bar.bottom(), frameRect.top() + 5 - 1);
+        } else
             QCOMPARE(bar.y(), frameRect.top() + 6);
         if (horizontal == QLatin1String("centred"))
             QCOMPARE(bar.x() + bar.width() / 2, (frameRect.left() + frameRect.right()) / 2);

@@ -1,0 +1,633 @@
+// The real program as a user starts it, in a new account's home, on Xvfb with openbox (and, in the
+// second run of this test, xcompmgr): what floats over the desktop opens where the user sees and
+// reaches it. Each flow is driven by the default hotkeys and by clicks at the place where the control
+// shows on screen, and checked by the screen's pixels and the files the program writes. Screenshots
+// of each step go to <build>/tests/<test>/screenshots/ for a person to look at.
+
+#include "foundation/sc-hotkeys.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QSettings>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
+const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
+constexpr int kWaitMs = 20000;        // a start with the engine, or a 3 s countdown and the settling pause
+constexpr int kRecordedMs = 2000;     // what the recording holds
+constexpr int kTooltipWaitMs = 5000;  // the usual hover delay is 700 ms
+const QSize kScreen(1920, 1080);
+// What lies under the program's windows: a plain colour no window of the program paints.
+const QColor kDesk(46, 139, 87);
+// The message window's content background and its white title.
+const QColor kMessageBackground(0x1D, 0x1E, 0x23);
+constexpr int kMessageTitleHeight = 40;
+// The screenshot bar's draw button: its centre right of the Capture button's right edge.
+constexpr int kCaptureToDraw = 33;
+// The main window's minimise button, from its top-left corner.
+const QPoint kMinimiseButton(37, 21);
+
+using SCTestEnv::xWindowGeometry;
+
+struct Window {
+    QString id;
+    QRect geometry;
+};
+
+// The windows xdotool finds, by their ids. A search fails when a window goes while it looks (an X
+// error, its text in the output): that search finds nothing, the caller's next poll tries again.
+QStringList searchWindows(const QStringList& arguments)
+{
+    QString output;
+    if (SCTestEnv::run(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + arguments, &output) != 0)
+        return {};
+    QStringList ids = output.split(u'\n', Qt::SkipEmptyParts);
+    ids.removeIf([](const QString& id) { bool number = false; id.toULongLong(&number); return !number; });
+    return ids;
+}
+
+// The program's windows on screen, with where they are; tool tips and override-redirect bars included.
+QList<Window> programWindows()
+{
+    QList<Window> windows;
+    const QStringList ids = searchWindows({ QStringLiteral("--class"), QStringLiteral("^Zentravo$") });
+    for (const QString& id : ids) {
+        const QRect geometry = xWindowGeometry(id);
+        if (geometry.isValid())
+            windows.append({ id, geometry });
+    }
+    return windows;
+}
+
+// Waits for a window of the program that was not on screen before and matches `test`.
+QRect waitForNewWindow(const QStringList& before, const std::function<bool(const QRect&)>& test, int timeoutMs = kWaitMs)
+{
+    QRect found;
+    SCTestEnv::waitFor([&] {
+        for (const Window& window : programWindows()) {
+            if (!before.contains(window.id) && test(window.geometry)) {
+                found = window.geometry;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return found;
+}
+
+QStringList programWindowIds()
+{
+    QStringList ids;
+    for (const Window& window : programWindows())
+        ids << window.id;
+    return ids;
+}
+
+QRect windowNamed(const QString& title)
+{
+    const QStringList ids = searchWindows({ QStringLiteral("--name"), u'^' + title + u'$' });
+    for (const QString& id : ids) {
+        const QRect geometry = xWindowGeometry(id);
+        if (geometry.isValid())
+            return geometry;
+    }
+    return {};
+}
+
+// The full-screen toolbar: a bar at the top edge of the screen.
+QRect fullScreenToolbar()
+{
+    for (const Window& window : programWindows()) {
+        if (window.geometry.top() == 0 && window.geometry.height() < 100 && window.geometry.width() > 200)
+            return window.geometry;
+    }
+    return {};
+}
+
+bool mainWindowShown()
+{
+    const auto windows = programWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const Window& window) { return window.geometry.size() == QSize(760, 400); });
+}
+
+bool composited()
+{
+    return !searchWindows({ QStringLiteral("--name"), QStringLiteral("^xcompmgr$") }).isEmpty();
+}
+
+bool moveTo(const QPoint& at)
+{
+    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) });
+}
+
+bool click(const QPoint& at)
+{
+    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+}
+
+bool key(const QString& keys)
+{
+    return SCTestEnv::xdotool({ QStringLiteral("key"), keys });
+}
+
+bool drag(const QPoint& from, const QPoint& to)
+{
+    const QString steps = QStringLiteral("%1 %2").arg((from.x() + to.x()) / 2).arg((from.y() + to.y()) / 2);
+    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+               QStringLiteral("mousedown"), QStringLiteral("1") })
+        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), steps.section(u' ', 0, 0), steps.section(u' ', 1, 1) })
+        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+            QStringLiteral("mouseup"), QStringLiteral("1") });
+}
+
+QString hotkey(SCHotkeys::Action action)
+{
+    return SCHotkeys::defaultSequence(action).toString(QKeySequence::PortableText);
+}
+
+// The whole screen as the user sees it (composited, when a compositing manager runs).
+QImage grabScreen()
+{
+    const QString file = SCTestEnv::sandbox() + QStringLiteral("/screen.png");
+    QFile::remove(file);
+    SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+            QStringLiteral("-draw_mouse"), QStringLiteral("0"),
+            QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(kScreen.width()).arg(kScreen.height()),
+            QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-frames:v"), QStringLiteral("1"), file });
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+void keepScreenshot(const QImage& image, const QString& step)
+{
+    const QString folder = QStringLiteral(ZENTRAVO_BINARY_DIR) + QStringLiteral("/tests/app-overlays/screenshots");
+    QDir().mkpath(folder);
+    image.save(folder + u'/' + step + (composited() ? QStringLiteral("-compositor") : QStringLiteral("-plain")) + QStringLiteral(".png"));
+}
+
+bool isButtonRed(const QColor& colour)
+{
+    return colour.red() > 180 && colour.green() < 120 && colour.blue() < 110 && colour.red() - colour.green() > 90;
+}
+
+// The red buttons (record, capture, stop) the user sees inside `area` of the screen, left to right: runs
+// of columns holding red pixels, at least a button wide and high (the status dot is smaller).
+QList<QRect> redButtons(const QImage& screen, const QRect& area)
+{
+    QList<QRect> buttons;
+    QRect run;
+    const QRect clipped = area & screen.rect();
+    for (int x = clipped.left(); x <= clipped.right() + 1; ++x) {
+        QRect column;
+        for (int y = clipped.top(); x <= clipped.right() && y <= clipped.bottom(); ++y) {
+            if (isButtonRed(screen.pixelColor(x, y)))
+                column |= QRect(x, y, 1, 1);
+        }
+        if (!column.isNull()) {
+            run |= column;
+            continue;
+        }
+        if (run.width() >= 16 && run.height() >= 16)
+            buttons << run;
+        run = QRect();
+    }
+    return buttons;
+}
+
+QRect redButton(const QImage& screen, const QRect& area)
+{
+    const QList<QRect> buttons = redButtons(screen, area);
+    return buttons.size() == 1 ? buttons.first() : QRect();
+}
+
+bool holdsLightText(const QImage& image, const QRect& area, int lightness)
+{
+    const QRect clipped = area & image.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (image.pixelColor(x, y).lightness() > lightness)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Rests the pointer on `at` and waits for the tool tip: a window of the program, new or moved there
+// (the program reuses one for all its tips), just below the pointer (above it near the screen's
+// bottom), with light text on it. Null when none shows.
+QRect showToolTip(const QPoint& at)
+{
+    const QList<Window> before = programWindows();
+    if (!moveTo(at) || !moveTo(at + QPoint(1, 1)))
+        return {};
+    QRect tip;
+    SCTestEnv::waitFor([&] {
+        for (const Window& window : programWindows()) {
+            const QRect& g = window.geometry;
+            const bool shownBefore = std::any_of(before.cbegin(), before.cend(),
+                [&](const Window& old) { return old.id == window.id && old.geometry == g; });
+            if (!shownBefore && g.height() < 60 && qAbs(g.center().y() - at.y()) < 60 && qAbs(g.left() - at.x()) < 40) {
+                tip = g;
+                return true;
+            }
+        }
+        return false;
+    }, kTooltipWaitMs);
+    return tip.isValid() && holdsLightText(grabScreen(), tip, 200) ? tip : QRect();
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString fileListPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
+}
+
+QStringList listedFiles()
+{
+    QStringList paths;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
+        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
+    return paths;
+}
+
+QString picturesFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Pictures/Zentravo");
+}
+
+QString videosFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Videos/Zentravo");
+}
+
+int logCount(const QString& line)
+{
+    return int(SCTestEnv::logText().count(line));
+}
+
+// Set in the environment of this test's second process, which only shows the desk.
+const char* const kDeskVariable = "APP_OVERLAYS_DESK";
+
+// A plain desktop under everything, so that any pixel of the program shows against it. It runs in a
+// process of its own: this one is blocked while it waits for the X tools, and a window whose owner
+// does not answer can stall the program's requests to the X server.
+class Desk : public QRasterWindow {
+public:
+    Desk()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        setGeometry(QRect(QPoint(0, 0), kScreen));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(0, 0), size()), kDesk); }
+};
+
+// The program started as a user starts it.
+class Program {
+public:
+    Program()
+        : m_program(kProgram)
+    {
+    }
+
+    // Its 760x400 window is on screen and has said so in its log.
+    bool waitUntilShown()
+    {
+        return SCTestEnv::waitFor(mainWindowShown, kWaitMs)
+            && SCTestEnv::waitFor([] { return SCTestEnv::logText().contains(QStringLiteral("Info: Main window displayed")); }, kWaitMs);
+    }
+
+private:
+    SCTestEnv::ProgramProcess m_program;
+};
+
+// The "Screenshot Saved" message: on screen, fully visible (its background and white title not dimmed
+// or covered), and closed by Enter.
+void checkSavedMessage(const QString& step)
+{
+    QRect message;
+    QVERIFY2(SCTestEnv::waitFor([&] { return (message = windowNamed(QStringLiteral("Screenshot Saved"))).isValid(); }, kWaitMs),
+        qPrintable(SCTestEnv::logText().right(2000)));
+    QImage screen;
+    const QPoint background = message.topLeft() + QPoint(8, kMessageTitleHeight + 8);
+    const QRect title(message.left(), message.top(), message.width(), kMessageTitleHeight);
+    const bool visible = SCTestEnv::waitFor([&] {
+        screen = grabScreen();
+        return near(screen.pixelColor(background), kMessageBackground, 2) && holdsLightText(screen, title, 235);
+    }, kWaitMs);
+    keepScreenshot(screen, step);
+    QVERIFY2(visible, qPrintable(QStringLiteral("message at %1,%2 %3x%4 shows %5")
+                                     .arg(message.x()).arg(message.y()).arg(message.width()).arg(message.height())
+                                     .arg(screen.pixelColor(background).name())));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY(SCTestEnv::waitFor([] { return !windowNamed(QStringLiteral("Screenshot Saved")).isValid(); }, kWaitMs));
+}
+
+}
+
+class AppOverlaysTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SCTestEnv::useProgramSettings();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kDeskVariable), QStringLiteral("1"));
+        m_desk.setProcessEnvironment(environment);
+        m_desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_desk.start(QCoreApplication::applicationFilePath(), {});
+        QColor shown;
+        QVERIFY2(SCTestEnv::waitFor([&] { return near((shown = grabScreen().pixelColor(kScreen.width() / 2, kScreen.height() / 2)), kDesk, 0); }, kWaitMs),
+            qPrintable(shown.name()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_desk.kill();
+        m_desk.waitForFinished(kWaitMs);
+    }
+
+    // A new account each time: no settings, no file list, no pictures or videos, no logs.
+    void init()
+    {
+        QSettings().clear();
+        QSettings().sync();
+        QFile::remove(fileListPath());
+        QDir(picturesFolder()).removeRecursively();
+        QDir(videosFolder()).removeRecursively();
+        QDir(SCTestEnv::logFolder()).removeRecursively();
+        QVERIFY(moveTo(QPoint(kScreen.width() / 2, kScreen.height() - 40)));
+    }
+
+    // Ctrl+F10 over the main window and its full-screen toolbar: the bar with the red Capture button
+    // opens at the top centre, in sight, and a click on it saves the whole screen and lists it.
+    void fullScreenScreenshot_captureIsInSightAndSaves()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QStringList before = programWindowIds();
+        QVERIFY(key(hotkey(SCHotkeys::FullScreenScreenshot)));
+        const QRect bar = waitForNewWindow(before, [](const QRect& window) {
+            return window.top() < 20 && window.height() < 100 && qAbs(window.center().x() - kScreen.width() / 2) < 4;
+        });
+        QVERIFY(bar.isValid());
+        QRect capture;
+        QImage screen;
+        SCTestEnv::waitFor([&] { return (capture = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
+        keepScreenshot(screen, QStringLiteral("full-screen-capture-bar"));
+        QVERIFY2(capture.isValid(), "no red Capture button in sight on the bar");
+        // The bar never becomes the active window; its buttons explain themselves all the same, the draw
+        // button too (disabled without a compositing manager, saying why).
+        QVERIFY2(showToolTip(capture.center()).isValid(), "no tool tip on the Capture button");
+        const QPoint draw(capture.right() + kCaptureToDraw, capture.center().y());
+        const QRect drawTip = showToolTip(draw);
+        keepScreenshot(grabScreen(), QStringLiteral("full-screen-draw-tooltip"));
+        QVERIFY2(drawTip.isValid(), "no tool tip on the draw button");
+
+        QVERIFY(click(capture.center()));
+        QStringList shots;
+        QVERIFY2(SCTestEnv::waitFor([&] { return !(shots = SCTestEnv::filesIn(picturesFolder(), QStringLiteral("*.png"))).isEmpty(); }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        QCOMPARE(shots.size(), 1);
+        const QString shot = picturesFolder() + u'/' + shots.first();
+        // Once written out.
+        QImage image;
+        QVERIFY(SCTestEnv::waitFor([&] { return image.load(shot); }, kWaitMs));
+        QCOMPARE(image.size(), kScreen);
+        QVERIFY(SCTestEnv::waitFor([&] { return listedFiles().contains(shot); }, kWaitMs));
+        checkSavedMessage(QStringLiteral("full-screen-saved-message"));
+        QCOMPARE(logCount(QStringLiteral("Info: Recording started...")), 0);
+    }
+
+    // F10, a dragged area: its Capture button in sight over the dim, a PNG of the area, and the
+    // "Screenshot Saved" message above the dim, closed with Enter.
+    void regionScreenshot_captureAndMessageAreInSight()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QStringList before = programWindowIds();
+        QVERIFY(key(hotkey(SCHotkeys::RegionScreenshot)));
+        // The area selector covers the screen.
+        QVERIFY(waitForNewWindow(before, [](const QRect& window) { return window.size() == kScreen; }).isValid());
+        // Away from the main window.
+        const QRect dragged(QPoint(1000, 550), QPoint(1499, 899));
+        const QStringList withSelector = programWindowIds();
+        QVERIFY(drag(dragged.topLeft(), dragged.bottomRight()));
+        const QRect bar = waitForNewWindow(withSelector, [&](const QRect& window) {
+            return window.width() > 100 && window.height() > 30 && window.height() < 100 && window.bottom() < dragged.top() + 10
+                && window.bottom() > dragged.top() - 30;
+        });
+        QVERIFY(bar.isValid());
+        QRect capture;
+        QImage screen;
+        SCTestEnv::waitFor([&] { return (capture = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
+        keepScreenshot(screen, QStringLiteral("region-capture-bar"));
+        QVERIFY2(capture.isValid(), "no red Capture button in sight above the area");
+
+        QVERIFY(click(capture.center()));
+        QStringList shots;
+        QVERIFY2(SCTestEnv::waitFor([&] { return !(shots = SCTestEnv::filesIn(picturesFolder(), QStringLiteral("*.png"))).isEmpty(); }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        const QString shot = picturesFolder() + u'/' + shots.first();
+        QImage image;
+        QVERIFY(SCTestEnv::waitFor([&] { return image.load(shot); }, kWaitMs));
+        image = image.convertToFormat(QImage::Format_RGB32);
+        // The area inside the frame's line.
+        QVERIFY2(qAbs(image.width() - dragged.width()) <= 10 && qAbs(image.height() - dragged.height()) <= 10,
+            qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+        // Nothing of the program in it: the desk only.
+        QVERIFY(near(image.pixelColor(image.width() / 2, 0), kDesk, 2));
+        QVERIFY(near(image.pixelColor(image.width() / 2, image.height() / 2), kDesk, 2));
+        QVERIFY(SCTestEnv::waitFor([&] { return listedFiles().contains(shot); }, kWaitMs));
+        checkSavedMessage(QStringLiteral("region-saved-message"));
+    }
+
+    // A region recording started from the region's title bar: the video's first rows show the desk,
+    // none of the bar's pixels (its shadow margin, drawn black without a compositing manager).
+    void regionRecording_firstRowsHoldNothingOfTheProgram()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QStringList before = programWindowIds();
+        QVERIFY(key(hotkey(SCHotkeys::RecordRegion)));
+        QVERIFY(waitForNewWindow(before, [](const QRect& window) { return window.size() == kScreen; }).isValid());
+        // Away from the main window in the middle of the screen.
+        const QRect dragged(QPoint(200, 600), QPoint(599, 899));
+        const QStringList withSelector = programWindowIds();
+        QVERIFY(drag(dragged.topLeft(), dragged.bottomRight()));
+        const QRect bar = waitForNewWindow(withSelector, [&](const QRect& window) {
+            return window.width() > 100 && window.height() > 30 && window.height() < 100 && window.bottom() < dragged.top() + 10
+                && window.bottom() > dragged.top() - 30;
+        });
+        QVERIFY(bar.isValid());
+        QRect start;
+        QImage screen;
+        SCTestEnv::waitFor([&] { return (start = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
+        keepScreenshot(screen, QStringLiteral("region-recording-bar"));
+        QVERIFY2(start.isValid(), "no red Start Recording button in sight above the area");
+        QVERIFY(click(start.center()));
+        // The pointer and its highlight out of the area.
+        QVERIFY(moveTo(QPoint(kScreen.width() - 20, 20)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        keepScreenshot(grabScreen(), QStringLiteral("region-recording"));
+        QTest::qWait(kRecordedMs);
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        const QStringList videos = SCTestEnv::filesIn(videosFolder(), QStringLiteral("*.mp4"));
+        QCOMPARE(videos.size(), 1);
+
+        const QString frameFile = SCTestEnv::sandbox() + QStringLiteral("/frame.png");
+        QCOMPARE(SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
+                     { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"), QStringLiteral("1"),
+                         QStringLiteral("-i"), videosFolder() + u'/' + videos.first(), QStringLiteral("-frames:v"), QStringLiteral("1"), frameFile }),
+            0);
+        const QImage frame = QImage(frameFile).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!frame.isNull());
+        keepScreenshot(frame, QStringLiteral("region-recording-frame"));
+        QVERIFY(qAbs(frame.width() - dragged.width()) <= 12);
+        // Away from the edges, where the encoder's blocks blur the colour a little.
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 8; x < frame.width() - 8; ++x)
+                QVERIFY2(near(frame.pixelColor(x, y), kDesk, 40),
+                    qPrintable(QStringLiteral("row %1, column %2: %3").arg(y).arg(x).arg(frame.pixelColor(x, y).name())));
+        }
+    }
+
+    // Hovering over the full-screen toolbar's record button shows its tool tip, though the toolbar
+    // never becomes the active window.
+    void fullScreenToolbar_showsToolTips()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QRect toolbar;
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
+        QRect record;
+        SCTestEnv::waitFor([&] { return (record = redButton(grabScreen(), toolbar)).isValid(); }, kWaitMs);
+        QVERIFY(record.isValid());
+
+        const QRect tip = showToolTip(record.center());
+        keepScreenshot(grabScreen(), QStringLiteral("toolbar-tooltip"));
+        QVERIFY2(tip.isValid(), "no tool tip under the pointer");
+    }
+
+    // Pausing from the full-screen toolbar widens it ("Paused"); the pause button stays under the
+    // pointer, so a second click at the same place resumes instead of opening the main window.
+    void fullScreenToolbar_pauseAndResumeAtOnePlace()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QRect toolbar;
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
+        QRect record;
+        SCTestEnv::waitFor([&] { return (record = redButton(grabScreen(), toolbar)).isValid(); }, kWaitMs);
+        QVERIFY(record.isValid());
+        QVERIFY(click(record.center()));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+
+        // Recording: the red stop button, the pause button on its left.
+        QRect stop;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            toolbar = fullScreenToolbar();
+            return toolbar.isValid() && !mainWindowShown() && (stop = redButton(grabScreen(), toolbar)).isValid();
+        }, kWaitMs));
+        const QPoint pause(stop.left() - 4 - 16, stop.center().y());
+        const int recordingWidth = toolbar.width();
+        QVERIFY(click(pause));
+        // "Paused" widens it by far more than the running time's digits ever do.
+        constexpr int kPausedLabel = 20;
+        QVERIFY(SCTestEnv::waitFor([&] { return fullScreenToolbar().width() > recordingWidth + kPausedLabel; }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("toolbar-paused"));
+        QVERIFY(click(pause));
+        QVERIFY(SCTestEnv::waitFor([&] { return fullScreenToolbar().width() < recordingWidth + kPausedLabel; }, kWaitMs));
+        QVERIFY(!mainWindowShown());
+
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+    }
+
+    // The toolbar's schedule button opens the schedule window in the middle of the toolbar's screen.
+    void scheduleWindow_opensCentredOnTheBarsScreen()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QRect toolbar;
+        QVERIFY(SCTestEnv::waitFor([&] { return (toolbar = fullScreenToolbar()).isValid(); }, kWaitMs));
+        // The second button from the right end: margin 16, the pin, a divider between spacings.
+        QVERIFY(click(QPoint(toolbar.left() + toolbar.width() - 82, toolbar.top() + 28)));
+        QRect schedule;
+        QVERIFY(SCTestEnv::waitFor([&] { return (schedule = windowNamed(QStringLiteral("Schedule"))).isValid(); }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("schedule-window"));
+        QVERIFY2((schedule.center() - QRect(QPoint(0, 0), kScreen).center()).manhattanLength() <= 2,
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(schedule.x()).arg(schedule.y()).arg(schedule.width()).arg(schedule.height())));
+    }
+
+    // With the main window minimised the quick record bar stands in for it, and the pinned full-screen
+    // toolbar goes: one recording control floats at a time.
+    void minimisedMainWindow_oneFloatingControl()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QVERIFY(SCTestEnv::waitFor([] { return fullScreenToolbar().isValid(); }, kWaitMs));
+        const QStringList before = programWindowIds();
+        QRect window;
+        for (const Window& shown : programWindows()) {
+            if (shown.geometry.size() == QSize(760, 400))
+                window = shown.geometry;
+        }
+        // The yellow button at the title bar's left end.
+        QVERIFY(click(window.topLeft() + kMinimiseButton));
+        QRect quickBar;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            quickBar = waitForNewWindow(before, [](const QRect& bar) { return bar.height() < 100 && bar.top() > kScreen.height() / 2; }, 0);
+            return !mainWindowShown() && quickBar.isValid() && !fullScreenToolbar().isValid();
+        }, kWaitMs));
+        keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar"));
+        // Its buttons explain themselves though it never becomes the active window.
+        const QRect tip = showToolTip(quickBar.center());
+        keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar-tooltip"));
+        QVERIFY2(tip.isValid(), "no tool tip on the quick record bar");
+    }
+
+private:
+    QProcess m_desk;
+};
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(kDeskVariable)) {
+        Desk desk;
+        desk.show();
+        return QGuiApplication::exec();
+    }
+    AppOverlaysTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst-app-overlays.moc"
