@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -62,6 +65,8 @@ constexpr uint64_t kMs = 1000000;
 
 }
 
+Q_DECLARE_METATYPE(SCNv12Conversion::Kernel)
+
 class TestFramePath : public QObject {
     Q_OBJECT
 
@@ -70,6 +75,8 @@ private Q_SLOTS:
     void conversion_matchesBt709LimitedRange();
     void conversion_oddSize_takesChromaOfLastColumnAndRow();
     void black_oddSize_fillsBothPlanesWithinTheirStrides();
+    void conversion_vectorKernels_giveTheScalarBytes_data();
+    void conversion_vectorKernels_giveTheScalarBytes();
     void renderer_softwareRasterisersAreRecognised_data();
     void renderer_softwareRasterisersAreRecognised();
     void settings_parseColour_data();
@@ -145,6 +152,63 @@ void TestFramePath::black_oddSize_fillsBothPlanesWithinTheirStrides()
         for (int x = 0; x < kStride; ++x)
             QCOMPARE(int(chroma[size_t(row * kStride + x)]), x < 6 ? 128 : 0xee);
     }
+}
+
+void TestFramePath::conversion_vectorKernels_giveTheScalarBytes_data()
+{
+    QTest::addColumn<SCNv12Conversion::Kernel>("kernel");
+    QTest::addColumn<QSize>("size");
+    // Bytes past each line's pixels, in the picture and in both planes.
+    QTest::addColumn<int>("padding");
+    const QList<QPair<const char*, SCNv12Conversion::Kernel>> kernels
+        = { { "sse2", SCNv12Conversion::Kernel::Sse2 }, { "avx2", SCNv12Conversion::Kernel::Avx2 } };
+    // Sizes around the kernels' widths (16 and 32 pixels), odd ones, and a whole screen.
+    const QList<QSize> sizes = { { 1, 1 }, { 3, 3 }, { 15, 2 }, { 16, 2 }, { 17, 5 }, { 31, 3 }, { 32, 4 },
+        { 33, 7 }, { 63, 9 }, { 64, 1 }, { 97, 11 }, { 1920, 1080 }, { 1279, 719 } };
+    for (const auto& [name, kernel] : kernels) {
+        for (const QSize& size : sizes) {
+            for (int padding : { 0, 13 }) {
+                QTest::addRow("%s %dx%d +%d", name, size.width(), size.height(), padding)
+                    << kernel << size << padding;
+            }
+        }
+    }
+}
+
+void TestFramePath::conversion_vectorKernels_giveTheScalarBytes()
+{
+    QFETCH(SCNv12Conversion::Kernel, kernel);
+    QFETCH(QSize, size);
+    QFETCH(int, padding);
+    if (!SCNv12Conversion::supported(kernel))
+        QSKIP("this CPU does not run that kernel");
+    const int width = size.width(), height = size.height();
+    // Random bytes everywhere, the unused byte of each pixel too: it must not count.
+    const int stride = width * 4 + padding;
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(height));
+    std::mt19937 random(uint32_t(width * 7919 + height * 31 + padding));
+    for (uint8_t& byte : pixels)
+        byte = uint8_t(random());
+    // Plain colours too: the extremes of each channel.
+    for (int x = 0; x < width && x < 8; ++x) {
+        const uint8_t value = x % 2 ? 255 : 0;
+        std::memset(pixels.data() + x * 4, value, 4);
+    }
+    const int lumaStride = width + padding;
+    const int chromaStride = (width + 1) / 2 * 2 + padding;
+    const size_t lumaBytes = size_t(lumaStride) * size_t(height);
+    const size_t chromaBytes = size_t(chromaStride) * size_t((height + 1) / 2);
+    std::vector<uint8_t> expectedLuma(lumaBytes, 0xee), expectedChroma(chromaBytes, 0xee);
+    std::vector<uint8_t> luma(lumaBytes, 0xee), chroma(chromaBytes, 0xee);
+    SCNv12Conversion::fromBgrx(SCNv12Conversion::Kernel::Scalar, pixels.data(), stride, expectedLuma.data(),
+        lumaStride, expectedChroma.data(), chromaStride, width, height);
+    SCNv12Conversion::fromBgrx(
+        kernel, pixels.data(), stride, luma.data(), lumaStride, chroma.data(), chromaStride, width, height);
+    const auto firstDifference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return int(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+    };
+    QCOMPARE(firstDifference(luma, expectedLuma), int(lumaBytes));
+    QCOMPARE(firstDifference(chroma, expectedChroma), int(chromaBytes));
 }
 
 void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
