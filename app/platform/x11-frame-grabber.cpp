@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kBitsPerPixel = 32;
+// A screen's changes in more rectangles than this are copied as the one rectangle around them: one
+// request and one conversion instead of many small ones.
+constexpr int kMostDamageParts = 64;
 
 template <typename Reply>
 struct FreeReply {
@@ -263,19 +266,24 @@ void X11FrameGrabber::releaseKeptPicture()
     m_keptRect = QRect();
 }
 
-QRegion X11FrameGrabber::takeDamage()
+bool X11FrameGrabber::takeDamage(QRegion& damage)
 {
     xcb_damage_subtract(m_connection, m_damage, XCB_NONE, m_damageRegion);
     ReplyPtr<xcb_xfixes_fetch_region_reply_t> reply(
         xcb_xfixes_fetch_region_reply(m_connection, xcb_xfixes_fetch_region(m_connection, m_damageRegion), nullptr));
-    QRegion damage;
     if (!reply)
-        return damage;
+        return false;
     const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
     const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+    std::vector<QRect> parts;
+    parts.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        damage += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-    return damage;
+        parts.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    // The server's regions are banded as QRegion's are: sorted by rows, then columns, none overlapping.
+    damage.setRects(parts.data(), count);
+    if (count > kMostDamageParts)
+        damage = damage.boundingRect();
+    return true;
 }
 
 bool X11FrameGrabber::grabChanges(const QRect& rect, const QRegion& stale, QRegion& changed)
@@ -286,8 +294,11 @@ bool X11FrameGrabber::grabChanges(const QRect& rect, const QRegion& stale, QRegi
         return grab(rect);
     if (!m_connection || rect.isEmpty() || !QRect(QPoint(0, 0), m_rootSize).contains(rect))
         return false;
-    // Taken first: whatever changes from here on is reported at the next call.
-    const QRegion damage = takeDamage();
+    // Taken first: whatever changes from here on is reported at the next call. Unknown changes mean
+    // a whole new copy.
+    QRegion damage;
+    if (!takeDamage(damage))
+        m_keptRect = QRect();
     if (rect == m_keptRect)
         changed = (damage.translated(-rect.topLeft()) | stale) & whole;
     else if (!ensureKeptPicture(rect))

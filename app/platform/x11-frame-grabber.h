@@ -90,7 +90,8 @@ private:
     void openDamage();
     bool ensureKeptPicture(const QRect& rect);
     void releaseKeptPicture();
-    QRegion takeDamage();
+    // What changed on the screen since the last call; false when the server did not say.
+    bool takeDamage(QRegion& damage);
 
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_root = 0;
