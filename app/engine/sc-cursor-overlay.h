@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 
 #include <cstdint>
 
@@ -19,7 +20,8 @@ public:
     // A press at `at` (picture coordinates) at `nowNs`; kept only when its button's rings are on.
     void addPress(X11FrameGrabber::Button button, QPointF at, uint64_t nowNs, const SCFrameSettings& settings);
     // Paints into `picture`, whose top-left is `origin` in root coordinates. Finished rings go.
-    void paint(QImage& picture, QPoint origin, const X11FrameGrabber::Cursor& cursor, uint64_t nowNs,
+    // Returns the part of the picture it may have changed.
+    QRegion paint(QImage& picture, QPoint origin, const X11FrameGrabber::Cursor& cursor, uint64_t nowNs,
         const SCFrameSettings& settings);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "engine/sc-cursor-overlay.h"
 #include "engine/sc-nv12-conversion.h"
+#include "engine/sc-nv12-picture.h"
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
 #include "platform/x11-frame-grabber.h"
@@ -200,6 +201,11 @@ void SCSoftwareFramePath::run()
     QRect screenRect;
     bool windowMissing = false;
     std::vector<uint8_t> scaled;
+    // A screen picture at the video's size is kept, on the server's side and here in NV12, and only
+    // what changed is copied and converted: the screen's changes, and where the cursor and its
+    // effects were painted in the last frame or are now.
+    SCNv12Picture kept;
+    QRegion painted;
     bool active = false;
     uint64_t start = 0;
     uint64_t delivered = 0; // time slots handed over since `start`
@@ -235,6 +241,7 @@ void SCSoftwareFramePath::run()
             active = true;
             start = os_gettime_ns();
             delivered = 0;
+            kept.forget();
         }
         os_sleepto_ns(start + delivered * interval);
         const uint64_t now = os_gettime_ns();
@@ -243,11 +250,18 @@ void SCSoftwareFramePath::run()
         const Slot slot { start + delivered * interval, due > delivered ? size_t(due - delivered) : 1 };
         delivered += slot.count;
 
+        const int width = int(info->width);
+        const int height = int(info->height);
         // The picture's place in root coordinates. A window that is gone or hidden gives black
         // frames, as libobs's canvas shows an empty window capture; the recording goes on.
         QRect rect = screenRect;
         bool blank = false;
-        if (settings.windowCapture) {
+        const bool incremental = !settings.windowCapture && rect.size() == QSize(width, height);
+        QRegion copied;
+        if (incremental) {
+            if (!m_grabber->grabChanges(rect, painted, copied))
+                continue;
+        } else if (settings.windowCapture) {
             const X11FrameGrabber::WindowState window = m_grabber->windowState();
             blank = !window.viewable;
             if (blank != windowMissing) {
@@ -263,8 +277,6 @@ void SCSoftwareFramePath::run()
             continue;
         }
 
-        const int width = int(info->width);
-        const int height = int(info->height);
         const QList<X11FrameGrabber::Button> presses = m_grabber->takePresses();
         const uint8_t* source = nullptr;
         int sourceStride = 0;
@@ -274,10 +286,15 @@ void SCSoftwareFramePath::run()
             const X11FrameGrabber::Cursor& cursor = m_grabber->cursor();
             for (X11FrameGrabber::Button button : presses)
                 overlay.addPress(button, QPointF(cursor.position - rect.topLeft()), now, settings);
-            overlay.paint(picture, rect.topLeft(), cursor, now, settings);
+            // What was painted last time is among the copied parts: the server's picture has none of it.
+            painted = overlay.paint(picture, rect.topLeft(), cursor, now, settings);
             source = picture.constBits();
             sourceStride = int(picture.bytesPerLine());
-            if (rect.size() != QSize(width, height)) {
+            if (incremental)
+                kept.update(source, sourceStride, QSize(width, height), copied | painted);
+            else
+                kept.forget();
+            if (!incremental && rect.size() != QSize(width, height)) {
                 scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
                 libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(),
                     width * kBytesPerPixel, width, height, libyuv::kFilterBilinear);
@@ -292,7 +309,9 @@ void SCSoftwareFramePath::run()
         video_frame frame {};
         if (!video_output_lock_frame(video, &frame, int(slot.count), slot.timestamp))
             continue;
-        if (source)
+        if (incremental)
+            kept.copyTo(frame.data[0], int(frame.linesize[0]), frame.data[1], int(frame.linesize[1]));
+        else if (source)
             SCNv12Conversion::fromBgrx(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
                 int(frame.linesize[1]), width, height);
         else

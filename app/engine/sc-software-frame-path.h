@@ -18,7 +18,8 @@ class X11FrameGrabber;
 // (a window follows its moves and size, and is stretched to the video as libobs draws it), crops it,
 // paints the cursor and its effects, converts the picture to NV12 (BT.709, as libobs records) and
 // hands it to a libobs video of its own, which the recording's encoders and outputs take in place
-// of libobs's rendered canvas.
+// of libobs's rendered canvas. A screen picture at the video's size is copied and converted only
+// where the screen changed or the cursor and its effects are or were.
 // Frames are grabbed only while an output or encoder is connected to that video.
 class SCSoftwareFramePath {
 public:

@@ -3,6 +3,7 @@
 #include "foundation/sc-logger.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr int kBitsPerPixel = 32;
+// A screen's changes in more rectangles than this are copied as the one rectangle around them: one
+// request and one conversion instead of many small ones.
+constexpr int kMostDamageParts = 64;
 
 template <typename Reply>
 struct FreeReply {
@@ -73,11 +77,14 @@ bool X11FrameGrabber::open(const QByteArray& displayName)
     }
 
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+    bool regions = false;
     if (xfixes && xfixes->present) {
         ReplyPtr<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
             m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
             nullptr));
         m_xfixes = version && version->major_version >= 1;
+        // Regions came with version 2.
+        regions = version && version->major_version >= 2;
     }
     if (!m_xfixes)
         SCLogger::instance()->warning(QStringLiteral("[frames] no XFixes extension; the cursor is not drawn"));
@@ -105,8 +112,35 @@ bool X11FrameGrabber::open(const QByteArray& displayName)
     }
     if (!m_xinputOpcode)
         SCLogger::instance()->warning(QStringLiteral("[frames] no XInput 2 extension; click rings are off"));
+    m_rootDepth = screen.data->root_depth;
+    if (regions)
+        openDamage();
+    if (!m_damage)
+        SCLogger::instance()->info(QStringLiteral("[frames] the X server does not report screen changes: whole pictures"));
     xcb_flush(m_connection);
     return true;
+}
+
+void X11FrameGrabber::openDamage()
+{
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
+    if (!damage || !damage->present)
+        return;
+    ReplyPtr<xcb_damage_query_version_reply_t> version(
+        xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+    ReplyPtr<xcb_shm_query_version_reply_t> shm(
+        xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
+    if (!version || !shm || !shm->shared_pixmaps || shm->pixmap_format != XCB_IMAGE_FORMAT_Z_PIXMAP)
+        return;
+    m_damageRegion = xcb_generate_id(m_connection);
+    xcb_xfixes_create_region(m_connection, m_damageRegion, 0, nullptr);
+    // Copies from the root take the windows on it, as a picture of the root does.
+    m_copyContext = xcb_generate_id(m_connection);
+    const uint32_t values[] = { XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0 };
+    xcb_create_gc(m_connection, m_copyContext, m_root, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+    // One notification when the damage stops being empty; its rectangles are fetched, not sent.
+    m_damage = xcb_generate_id(m_connection);
+    xcb_damage_create(m_connection, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
 }
 
 QRect X11FrameGrabber::screenGeometry(int screen)
@@ -164,6 +198,7 @@ bool X11FrameGrabber::ensureSegment(size_t bytes)
 
 void X11FrameGrabber::releaseSegment()
 {
+    releaseKeptPicture();
     if (!m_memory)
         return;
     xcb_shm_detach(m_connection, m_segment);
@@ -192,10 +227,95 @@ bool X11FrameGrabber::grabDrawable(uint32_t drawable, const QRect& rect)
         xcb_shm_get_image(m_connection, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
             uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
         nullptr));
+    // The segment now holds this picture, not the kept one.
+    m_keptRect = QRect();
     // A window of fewer bits per pixel (a 16-bit visual) has no picture this grabber can use.
     if (!reply || !screenHas32BitPixels(xcb_get_setup(m_connection), reply->depth))
         return false;
     m_stride = stride;
+    return true;
+}
+
+bool X11FrameGrabber::ensureKeptPicture(const QRect& rect)
+{
+    if (m_keptPixmap && rect.size() == m_keptRect.size()) {
+        m_keptRect = rect;
+        return true;
+    }
+    releaseKeptPicture();
+    const int stride = rect.width() * kBitsPerPixel / 8;
+    if (!ensureSegment(size_t(stride) * size_t(rect.height())))
+        return false;
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(m_connection,
+        xcb_shm_create_pixmap_checked(m_connection, pixmap, m_root, uint16_t(rect.width()), uint16_t(rect.height()),
+            m_rootDepth, m_segment, 0)));
+    if (error)
+        return false;
+    m_keptPixmap = pixmap;
+    m_keptRect = rect;
+    m_stride = stride;
+    return true;
+}
+
+void X11FrameGrabber::releaseKeptPicture()
+{
+    if (m_keptPixmap)
+        xcb_free_pixmap(m_connection, m_keptPixmap);
+    m_keptPixmap = 0;
+    m_keptRect = QRect();
+}
+
+bool X11FrameGrabber::takeDamage(QRegion& damage)
+{
+    xcb_damage_subtract(m_connection, m_damage, XCB_NONE, m_damageRegion);
+    ReplyPtr<xcb_xfixes_fetch_region_reply_t> reply(
+        xcb_xfixes_fetch_region_reply(m_connection, xcb_xfixes_fetch_region(m_connection, m_damageRegion), nullptr));
+    if (!reply)
+        return false;
+    const xcb_rectangle_t* rects = xcb_xfixes_fetch_region_rectangles(reply.get());
+    const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+    std::vector<QRect> parts;
+    parts.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        parts.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    // The server's regions are banded as QRegion's are: sorted by rows, then columns, none overlapping.
+    damage.setRects(parts.data(), count);
+    if (count > kMostDamageParts)
+        damage = damage.boundingRect();
+    return true;
+}
+
+bool X11FrameGrabber::grabChanges(const QRect& rect, const QRegion& stale, QRegion& changed)
+{
+    const QRect whole(QPoint(0, 0), rect.size());
+    changed = whole;
+    if (!m_damage)
+        return grab(rect);
+    if (!m_connection || rect.isEmpty() || !QRect(QPoint(0, 0), m_rootSize).contains(rect))
+        return false;
+    // Taken first: whatever changes from here on is reported at the next call. Unknown changes mean
+    // a whole new copy.
+    QRegion damage;
+    if (!takeDamage(damage))
+        m_keptRect = QRect();
+    if (rect == m_keptRect)
+        changed = (damage.translated(-rect.topLeft()) | stale) & whole;
+    else if (!ensureKeptPicture(rect))
+        return false;
+    for (const QRect& part : changed) {
+        xcb_copy_area(m_connection, m_root, m_keptPixmap, m_copyContext, int16_t(rect.x() + part.x()),
+            int16_t(rect.y() + part.y()), int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()),
+            uint16_t(part.height()));
+    }
+    // The copies are done once the server has answered a later request.
+    ReplyPtr<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    if (!sync) {
+        m_keptRect = QRect();
+        return false;
+    }
+    m_stride = rect.width() * kBitsPerPixel / 8;
     return true;
 }
 

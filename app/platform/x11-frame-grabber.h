@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct xcb_connection_t;
 // it. The picture comes through shared memory (MIT-SHM), a window's from the picture the server keeps
 // of it (XComposite), whatever covers it; the cursor from XFixes, the presses from XInput2 raw
 // events, so they are seen whatever window has the focus. Coordinates are root-window pixels unless
-// said otherwise.
+// said otherwise. Where the server reports what changed on the screen (DAMAGE, with XFixes regions
+// and shared-memory pixmaps), a screen picture is kept and only its changed parts are copied again.
 class X11FrameGrabber {
 public:
     enum Button { LeftButton = 1, RightButton = 3 };
@@ -54,6 +56,12 @@ public:
 
     // Copies `rect` (inside the root window) into the picture; false when the server refused.
     bool grab(const QRect& rect);
+    // Brings the picture of `rect` (inside the root window) up to date: copies only what changed on
+    // the screen since the last call, and `stale` (picture coordinates: parts the caller painted
+    // over). Everything is copied on the first call for a rect, after any other grab, and always when
+    // the server does not report changes. `changed` is set to what was copied, in picture
+    // coordinates. False when the server refused.
+    bool grabChanges(const QRect& rect, const QRegion& stale, QRegion& changed);
     // Follows `window` (0: none): the server keeps its picture off screen from now on, and lets the
     // previously followed one go. False, following none, when the window does not exist.
     bool followWindow(uint32_t window);
@@ -79,6 +87,11 @@ private:
     bool ensureSegment(size_t bytes);
     bool grabDrawable(uint32_t drawable, const QRect& rect);
     void releaseSegment();
+    void openDamage();
+    bool ensureKeptPicture(const QRect& rect);
+    void releaseKeptPicture();
+    // What changed on the screen since the last call; false when the server did not say.
+    bool takeDamage(QRegion& damage);
 
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_root = 0;
@@ -95,4 +108,12 @@ private:
     int m_stride = 0;
     uint32_t m_cursorSerial = 0;
     Cursor m_cursor;
+    // Changes on the screen: the damage object on the root window, the region it is read into, and
+    // the shared-memory pixmap over the segment that holds the kept picture of m_keptRect.
+    uint8_t m_rootDepth = 0;
+    uint32_t m_damage = 0;
+    uint32_t m_damageRegion = 0;
+    uint32_t m_copyContext = 0;
+    uint32_t m_keptPixmap = 0;
+    QRect m_keptRect;
 };

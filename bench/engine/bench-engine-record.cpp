@@ -1,13 +1,14 @@
-// Records the screen, or one window at the screen's size, with Zentravo's engine (MP4, quality
-// "high", 30 fps) for the given number of seconds and prints what the recording cost and how long
-// the stop took. Run by run-engine-bench; ZENTRAVO_FRAME_PATH picks the frame path.
-//     bench-engine-record <output path without extension> <seconds> [X window id]
+// Records the screen, a region of it, or one window at the screen's size, with Zentravo's engine
+// (MP4, quality "high", 30 fps) for the given number of seconds and prints what the recording cost
+// and how long the stop took. Run by run-engine-bench; ZENTRAVO_FRAME_PATH picks the frame path.
+//     bench-engine-record <output path without extension> <seconds> [window=<X window id> | region=<x>,<y>,<w>,<h>]
 #include "foundation/sc-logger.h"
 #include "engine/sc-obs-wrapper.h"
 #include "platform/obs-source-ids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -38,6 +39,16 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// "x,y,w,h" inside the screen, else an empty rect.
+QRect parseRegion(const QString& text, const QSize& screen)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    const QRect region(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    return QRect(QPoint(0, 0), screen).contains(region) ? region : QRect();
+}
+
 void runEventLoop(int ms)
 {
     QEventLoop loop;
@@ -50,8 +61,9 @@ void runEventLoop(int ms)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    const char* usage = "usage: %s <output path without extension> <seconds> [window=<id> | region=<x>,<y>,<w>,<h>]\n";
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output path without extension> <seconds> [X window id]\n", argv[0]);
+        std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -65,13 +77,25 @@ int main(int argc, char* argv[])
     engine.initOBSPath();
     if (!engine.initOBSVideo(screen.width(), screen.height(), 30) || !engine.initOBSAudio() || !engine.loadOBSModules())
         return 1;
-    const QByteArray window = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const QString target = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QByteArray window = target.startsWith(QLatin1String("window=")) ? target.mid(7).toLatin1() : QByteArray();
+    QRect region(QPoint(0, 0), screen);
+    if (target.startsWith(QLatin1String("region=")))
+        region = parseRegion(target.mid(7), screen);
+    if (region.isEmpty() || (!target.isEmpty() && window.isEmpty() && !target.startsWith(QLatin1String("region=")))) {
+        std::fprintf(stderr, usage, argv[0]);
+        return 2;
+    }
     if (engine.addSceneSource(window.isEmpty() ? RECORD_TYPE_DISPLAY : RECORD_TYPE_WINDOW) != 0)
         return 1;
     if (window.isEmpty()) {
         engine.searchRecordTargets(RECORD_TYPE_DISPLAY);
-        const QString target = engine.getRecordTargets().value(0);
-        engine.updateRecordItem(target.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0);
+        const QString screenTarget = engine.getRecordTargets().value(0);
+        engine.updateRecordItem(screenTarget.toUtf8().constData(), RECORD_TYPE_DISPLAY, false, region.left(),
+            screen.width() - region.right() - 1, region.top(), screen.height() - region.bottom() - 1);
+        if (region.size() != screen
+            && engine.resetVideo(region.width(), region.height(), region.width(), region.height(), 30) != 0)
+            return 1;
     } else {
         // The engine lists no windows: the capture's own setting names it.
         OBSDataAutoRelease settings = obs_source_get_settings(engine.captureSource);
@@ -81,7 +105,7 @@ int main(int argc, char* argv[])
     // Let the renderer settle before measuring.
     runEventLoop(2000);
 
-    engine.setupFFmpeg(path, screen.width(), screen.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+    engine.setupFFmpeg(path, region.width(), region.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
         QStringLiteral("auto"), 0);
     // The video the recording takes: libobs's canvas or the software frame path's own.
     video_t* video = obs_output_video(engine.output);

@@ -1,12 +1,16 @@
 #include "engine/sc-cursor-overlay.h"
 #include "engine/sc-frame-settings.h"
 #include "engine/sc-nv12-conversion.h"
+#include "engine/sc-nv12-picture.h"
 #include "engine/sc-software-frame-path.h"
 
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -62,6 +66,8 @@ constexpr uint64_t kMs = 1000000;
 
 }
 
+Q_DECLARE_METATYPE(SCNv12Conversion::Kernel)
+
 class TestFramePath : public QObject {
     Q_OBJECT
 
@@ -70,6 +76,11 @@ private Q_SLOTS:
     void conversion_matchesBt709LimitedRange();
     void conversion_oddSize_takesChromaOfLastColumnAndRow();
     void black_oddSize_fillsBothPlanesWithinTheirStrides();
+    void conversion_vectorKernels_giveTheScalarBytes_data();
+    void conversion_vectorKernels_giveTheScalarBytes();
+    void keptPicture_changedParts_giveTheWholeConversion_data();
+    void keptPicture_changedParts_giveTheWholeConversion();
+    void keptPicture_newSizeOrForgotten_convertsAll();
     void renderer_softwareRasterisersAreRecognised_data();
     void renderer_softwareRasterisersAreRecognised();
     void settings_parseColour_data();
@@ -78,6 +89,8 @@ private Q_SLOTS:
     void settings_parseWindow();
     void overlay_highlightAndRingFollowTheirGeometry();
     void overlay_pressOfButtonWithRingsOff_drawsNothing();
+    void overlay_paintedRegion_holdsEveryPaintedPixel_data();
+    void overlay_paintedRegion_holdsEveryPaintedPixel();
 };
 
 void TestFramePath::conversion_matchesBt709LimitedRange_data()
@@ -145,6 +158,156 @@ void TestFramePath::black_oddSize_fillsBothPlanesWithinTheirStrides()
         for (int x = 0; x < kStride; ++x)
             QCOMPARE(int(chroma[size_t(row * kStride + x)]), x < 6 ? 128 : 0xee);
     }
+}
+
+void TestFramePath::conversion_vectorKernels_giveTheScalarBytes_data()
+{
+    QTest::addColumn<SCNv12Conversion::Kernel>("kernel");
+    QTest::addColumn<QSize>("size");
+    // Bytes past each line's pixels, in the picture and in both planes.
+    QTest::addColumn<int>("padding");
+    const QList<QPair<const char*, SCNv12Conversion::Kernel>> kernels
+        = { { "sse2", SCNv12Conversion::Kernel::Sse2 }, { "avx2", SCNv12Conversion::Kernel::Avx2 } };
+    // Sizes around the kernels' widths (16 and 32 pixels), odd ones, and a whole screen.
+    const QList<QSize> sizes = { { 1, 1 }, { 3, 3 }, { 15, 2 }, { 16, 2 }, { 17, 5 }, { 31, 3 }, { 32, 4 },
+        { 33, 7 }, { 63, 9 }, { 64, 1 }, { 97, 11 }, { 1920, 1080 }, { 1279, 719 } };
+    for (const auto& [name, kernel] : kernels) {
+        for (const QSize& size : sizes) {
+            for (int padding : { 0, 13 }) {
+                QTest::addRow("%s %dx%d +%d", name, size.width(), size.height(), padding)
+                    << kernel << size << padding;
+            }
+        }
+    }
+}
+
+void TestFramePath::conversion_vectorKernels_giveTheScalarBytes()
+{
+    QFETCH(SCNv12Conversion::Kernel, kernel);
+    QFETCH(QSize, size);
+    QFETCH(int, padding);
+    if (!SCNv12Conversion::supported(kernel))
+        QSKIP("this CPU does not run that kernel");
+    const int width = size.width(), height = size.height();
+    // Random bytes everywhere, the unused byte of each pixel too: it must not count.
+    const int stride = width * 4 + padding;
+    std::vector<uint8_t> pixels(size_t(stride) * size_t(height));
+    std::mt19937 random(uint32_t(width * 7919 + height * 31 + padding));
+    for (uint8_t& byte : pixels)
+        byte = uint8_t(random());
+    // Plain colours too: the extremes of each channel.
+    for (int x = 0; x < width && x < 8; ++x) {
+        const uint8_t value = x % 2 ? 255 : 0;
+        std::memset(pixels.data() + x * 4, value, 4);
+    }
+    const int lumaStride = width + padding;
+    const int chromaStride = (width + 1) / 2 * 2 + padding;
+    const size_t lumaBytes = size_t(lumaStride) * size_t(height);
+    const size_t chromaBytes = size_t(chromaStride) * size_t((height + 1) / 2);
+    std::vector<uint8_t> expectedLuma(lumaBytes, 0xee), expectedChroma(chromaBytes, 0xee);
+    std::vector<uint8_t> luma(lumaBytes, 0xee), chroma(chromaBytes, 0xee);
+    SCNv12Conversion::fromBgrx(SCNv12Conversion::Kernel::Scalar, pixels.data(), stride, expectedLuma.data(),
+        lumaStride, expectedChroma.data(), chromaStride, width, height);
+    SCNv12Conversion::fromBgrx(
+        kernel, pixels.data(), stride, luma.data(), lumaStride, chroma.data(), chromaStride, width, height);
+    const auto firstDifference = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return int(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+    };
+    QCOMPARE(firstDifference(luma, expectedLuma), int(lumaBytes));
+    QCOMPARE(firstDifference(chroma, expectedChroma), int(chromaBytes));
+}
+
+namespace {
+
+// Random 32-bit pixels, `width` x `height`, lines of width * 4 bytes.
+std::vector<uint8_t> randomPixels(int width, int height, uint32_t seed)
+{
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    std::mt19937 random(seed);
+    for (uint8_t& byte : pixels)
+        byte = uint8_t(random());
+    return pixels;
+}
+
+struct Nv12 {
+    std::vector<uint8_t> luma, chroma;
+    bool operator==(const Nv12& other) const { return luma == other.luma && chroma == other.chroma; }
+};
+
+// Both planes with lines of their own width, as the kept picture's copy or a whole conversion gives them.
+Nv12 planes(int width, int height)
+{
+    return { std::vector<uint8_t>(size_t(width) * size_t(height)),
+        std::vector<uint8_t>(size_t((width + 1) / 2 * 2) * size_t((height + 1) / 2)) };
+}
+
+Nv12 wholeConversion(const std::vector<uint8_t>& pixels, int width, int height)
+{
+    Nv12 out = planes(width, height);
+    SCNv12Conversion::fromBgrx(pixels.data(), width * 4, out.luma.data(), width, out.chroma.data(), (width + 1) / 2 * 2,
+        width, height);
+    return out;
+}
+
+Nv12 copyOf(const SCNv12Picture& kept, int width, int height)
+{
+    Nv12 out = planes(width, height);
+    kept.copyTo(out.luma.data(), width, out.chroma.data(), (width + 1) / 2 * 2);
+    return out;
+}
+
+}
+
+void TestFramePath::keptPicture_changedParts_giveTheWholeConversion_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QRect>>("changes");
+    QTest::newRow("one pixel at odd coordinates") << QSize(64, 48) << QList<QRect> { { 33, 17, 1, 1 } };
+    QTest::newRow("odd rect inside") << QSize(64, 48) << QList<QRect> { { 5, 7, 19, 13 } };
+    QTest::newRow("several rects") << QSize(100, 60) << QList<QRect> { { 1, 1, 3, 3 }, { 40, 21, 30, 9 }, { 97, 0, 3, 60 } };
+    QTest::newRow("odd size, last column and row") << QSize(63, 35) << QList<QRect> { { 62, 0, 1, 35 }, { 0, 34, 63, 1 } };
+    QTest::newRow("odd size, corner pixel") << QSize(63, 35) << QList<QRect> { { 62, 34, 1, 1 } };
+    QTest::newRow("rect past the edges") << QSize(40, 30) << QList<QRect> { { -5, -5, 12, 11 }, { 35, 25, 20, 20 } };
+}
+
+void TestFramePath::keptPicture_changedParts_giveTheWholeConversion()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, changes);
+    const int width = size.width(), height = size.height();
+    std::vector<uint8_t> pixels = randomPixels(width, height, 1);
+    SCNv12Picture kept;
+    kept.update(pixels.data(), width * 4, size, QRegion());
+    QVERIFY(copyOf(kept, width, height) == wholeConversion(pixels, width, height));
+
+    // New pixels in the changed rects only; the kept picture is told those rects.
+    const std::vector<uint8_t> fresh = randomPixels(width, height, 2);
+    QRegion changed;
+    for (const QRect& change : changes) {
+        const QRect inside = change & QRect(QPoint(0, 0), size);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(pixels.data() + (y * width + inside.left()) * 4, fresh.data() + (y * width + inside.left()) * 4,
+                size_t(inside.width()) * 4);
+        changed += change;
+    }
+    kept.update(pixels.data(), width * 4, size, changed);
+    QVERIFY(copyOf(kept, width, height) == wholeConversion(pixels, width, height));
+}
+
+void TestFramePath::keptPicture_newSizeOrForgotten_convertsAll()
+{
+    SCNv12Picture kept;
+    const std::vector<uint8_t> small = randomPixels(16, 8, 3);
+    kept.update(small.data(), 16 * 4, QSize(16, 8), QRegion());
+    // A new size, nothing said to have changed: all of it is converted.
+    const std::vector<uint8_t> large = randomPixels(20, 10, 4);
+    kept.update(large.data(), 20 * 4, QSize(20, 10), QRegion());
+    QVERIFY(copyOf(kept, 20, 10) == wholeConversion(large, 20, 10));
+    // The same after forget(), at the same size.
+    const std::vector<uint8_t> other = randomPixels(20, 10, 5);
+    kept.forget();
+    kept.update(other.data(), 20 * 4, QSize(20, 10), QRegion());
+    QVERIFY(copyOf(kept, 20, 10) == wholeConversion(other, 20, 10));
 }
 
 void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
@@ -244,6 +407,54 @@ void TestFramePath::overlay_pressOfButtonWithRingsOff_drawsNothing()
     QImage black(120, 100, QImage::Format_RGB32);
     black.fill(Qt::black);
     QCOMPARE(image, black);
+}
+
+void TestFramePath::overlay_paintedRegion_holdsEveryPaintedPixel_data()
+{
+    QTest::addColumn<bool>("showCursor");
+    QTest::addColumn<bool>("highlight");
+    QTest::addColumn<int>("pressAgoMs");
+    QTest::addColumn<QPoint>("cursorAt");
+    QTest::newRow("cursor picture") << true << false << -1 << QPoint(60, 50);
+    QTest::newRow("highlight") << false << true << -1 << QPoint(60, 50);
+    QTest::newRow("young ring") << false << false << 20 << QPoint(60, 50);
+    QTest::newRow("grown ring, cursor moved away") << true << true << 450 << QPoint(110, 90);
+    QTest::newRow("at the picture's edge") << true << true << 300 << QPoint(1, 98);
+}
+
+void TestFramePath::overlay_paintedRegion_holdsEveryPaintedPixel()
+{
+    QFETCH(bool, showCursor);
+    QFETCH(bool, highlight);
+    QFETCH(int, pressAgoMs);
+    QFETCH(QPoint, cursorAt);
+    SCFrameSettings settings = effects();
+    settings.showCursor = showCursor;
+    settings.highlight = highlight;
+    // An opaque white 12x20 cursor with its hot spot at (1, 1).
+    X11FrameGrabber::Cursor cursor;
+    cursor.known = true;
+    cursor.position = cursorAt;
+    cursor.hotSpot = QPoint(1, 1);
+    cursor.size = QSize(12, 20);
+    cursor.argb.assign(12 * 20, 0xffffffff);
+    SCCursorOverlay overlay;
+    const uint64_t now = 1000 * kMs;
+    if (pressAgoMs >= 0)
+        overlay.addPress(X11FrameGrabber::LeftButton, QPointF(60, 50), now - uint64_t(pressAgoMs) * kMs, settings);
+    QImage image(120, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QRegion painted = overlay.paint(image, QPoint(0, 0), cursor, now, settings);
+    int paintedPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(0, 0, 0))
+                continue;
+            ++paintedPixels;
+            QVERIFY2(painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("(%1, %2) painted outside").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(paintedPixels > 0);
 }
 
 QTEST_MAIN(TestFramePath)
