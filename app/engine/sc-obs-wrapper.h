@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sc-desktop-capture-backend.h"
+#include "engine/sc-idle-canvas.h"
 #include "foundation/sc-format-tables.h"
 #include "engine/sc-mouse-effect.h"
 #include "engine/sc-recording-quality.h"
@@ -233,9 +234,11 @@ private:
     // The video the recording's encoders and outputs take: the software frame path's when it can
     // record the capture source (libobs's own canvas then stops drawing the capture), else libobs's.
     video_t* recordingVideo();
-    // While the CPU makes the pictures, libobs's canvas would only draw the same screen again: the
-    // capture scene leaves the canvas.
+    // The capture scene is on libobs's canvas only while a recording takes the canvas's picture;
+    // otherwise the canvas would draw the screen for nobody.
     void showCaptureOnCanvas(bool show);
+    // After a recording: the capture leaves the canvas and the canvas goes idle again.
+    void idleCanvas();
     // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
     void applySoftwareEncoder(obs_data* settings);
     // Connects the current output's "stop" signal to outputStopedCallback.
@@ -297,6 +300,7 @@ private:
     qint64 lastFreeCheckMs = 0;
     qint64 peakBytesPerSecond = 0;
     bool startedLibobs = false;
+    SCIdleCanvas canvas;
     // Workers still dropping the last reference of an output (see releaseOutputWithin).
     std::shared_ptr<std::atomic<int>> pendingReleases = std::make_shared<std::atomic<int>>(0);
 };

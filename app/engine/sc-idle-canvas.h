@@ -1,0 +1,39 @@
+#pragma once
+
+#include <obs.h>
+
+// libobs's canvas, kept idle while nothing draws from it. libobs renders its canvas on every frame
+// whether or not anything records it, so between recordings, and while the software frame path
+// records, it is a few pixels wide with nothing on it: its graphics thread (and a software
+// rasteriser's threads) have next to nothing to draw. The canvas a recording asks for is kept and
+// given back to libobs for a recording that takes libobs's rendered picture.
+// GUI thread only.
+class SCIdleCanvas {
+public:
+    // Width and height of the idle canvas; it keeps the recording's rate, which libobs's outputs read.
+    static constexpr uint32_t kIdleSize = 16;
+
+    // Gives libobs the canvas `wanted` when it differs from the one asked for last (libobs checks it
+    // and aligns its sizes), then idles it; while the canvas is unused (below), the canvas is only
+    // checked and kept. libobs's video-reset result: OBS_VIDEO_SUCCESS also when nothing changed.
+    int set(const obs_video_info& wanted);
+    // The canvas of the last successful set, with libobs's alignment; all zero before.
+    const obs_video_info& canvas() const;
+
+    // The recordings' pictures come from elsewhere (the software frame path): libobs's canvas stays
+    // idle, and a new canvas of the same rate is kept without resetting libobs's video (a reset waits
+    // for the graphics thread's next frame). A recording that draws on the canvas still gets it with
+    // restore(). Call once set() has succeeded.
+    void setUnused();
+
+    // Shrinks libobs's canvas; nothing changes while something records from it (libobs refuses).
+    void idle();
+    // The canvas of the last set again, for a recording that draws on it. False when libobs refuses.
+    bool restore();
+
+private:
+    obs_video_info m_wanted {};
+    obs_video_info m_canvas {};
+    bool m_idle = false;
+    bool m_unused = false;
+};
