@@ -123,6 +123,9 @@ public:
     virtual void searchMicrophoneDevice();
     virtual void searchPlayerDevice();
     virtual bool hasMicrophoneDevice() const;
+    // The level signals go out only while a meter shows them: false stops the two meter timers,
+    // true starts those whose meter is set up. GUI thread.
+    virtual void setLevelsShown(bool shown);
     // libobs callbacks, on libobs's audio thread.
     static void obsVolumeChanged(void* param, float db);
     static void obsVolumeLevel(void* param, const float* magnitude, const float* peak, const float* inputPeak);
@@ -301,6 +304,7 @@ private:
     qint64 peakBytesPerSecond = 0;
     bool startedLibobs = false;
     SCIdleCanvas canvas;
+    bool levelsShown = true;
     // Workers still dropping the last reference of an output (see releaseOutputWithin).
     std::shared_ptr<std::atomic<int>> pendingReleases = std::make_shared<std::atomic<int>>(0);
 };

@@ -113,6 +113,8 @@ void SCMainWindow::updateRecordingTimer()
 void SCMainWindow::setupOBSConnection()
 {
     connect(obsWrapper.get(), &OBSWrapper::recordStatusChanged, this, &SCMainWindow::updateRecordingStatus);
+    // The levels go out once the window shows its meters.
+    obsWrapper->setLevelsShown(isVisible());
 }
 
 int SCMainWindow::recordingFps() const
