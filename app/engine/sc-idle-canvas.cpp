@@ -31,8 +31,6 @@ int SCIdleCanvas::set(const obs_video_info& wanted)
         if (!canvas.fps_num || !canvas.fps_den || canvas.base_width < kMinimumSize
             || canvas.base_height < kMinimumSize || !canvas.output_width || !canvas.output_height)
             return OBS_VIDEO_INVALID_PARAM;
-        if (canvas.fps_num * m_canvas.fps_den != m_canvas.fps_num * canvas.fps_den)
-            m_idle = false; // the idle canvas takes the new rate
         m_wanted = wanted;
         m_canvas = canvas;
         idle();
@@ -57,19 +55,39 @@ const obs_video_info& SCIdleCanvas::canvas() const
 void SCIdleCanvas::setUnused()
 {
     m_unused = true;
+    idle();
 }
 
 void SCIdleCanvas::idle()
 {
-    if (m_idle || !m_canvas.output_width)
+    if (m_unused)
+        shrinkTo(kUnusedFps, 1);
+    else
+        shrinkTo(m_canvas.fps_num, m_canvas.fps_den);
+}
+
+void SCIdleCanvas::idleWhileRecording()
+{
+    shrinkTo(m_canvas.fps_num, m_canvas.fps_den);
+}
+
+void SCIdleCanvas::shrinkTo(uint32_t fpsNum, uint32_t fpsDen)
+{
+    if (!m_canvas.output_width || (m_idle && m_idleFpsNum == fpsNum && m_idleFpsDen == fpsDen))
         return;
     obs_video_info idle = m_canvas;
     idle.base_width = idle.output_width = kIdleSize;
     idle.base_height = idle.output_height = kIdleSize;
+    idle.fps_num = fpsNum;
+    idle.fps_den = fpsDen;
     const int result = obs_reset_video(&idle);
-    m_idle = result == OBS_VIDEO_SUCCESS;
-    if (!m_idle)
+    if (result != OBS_VIDEO_SUCCESS) {
         SCLogger::instance()->info(QStringLiteral("[frames] libobs's canvas keeps its size (%1)").arg(result));
+        return;
+    }
+    m_idle = true;
+    m_idleFpsNum = fpsNum;
+    m_idleFpsDen = fpsDen;
 }
 
 bool SCIdleCanvas::restore()

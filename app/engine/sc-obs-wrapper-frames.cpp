@@ -7,7 +7,7 @@ video_t* OBSWrapper::recordingVideo()
     const bool software = framePath && framePath->prepare(captureSource, canvas.canvas());
     showCaptureOnCanvas(!software);
     if (software) {
-        canvas.idle();
+        canvas.idleWhileRecording();
         return framePath->video();
     }
     canvas.restore();
