@@ -114,7 +114,8 @@ void SCMainWindow::setupOBSConnection()
 {
     connect(obsWrapper.get(), &OBSWrapper::recordStatusChanged, this, &SCMainWindow::updateRecordingStatus);
     // The levels go out once the window shows its meters.
-    obsWrapper->setLevelsShown(isVisible());
+    if (obsWrapper)
+        obsWrapper->setLevelsShown(isVisible());
 }
 
 int SCMainWindow::recordingFps() const
