@@ -195,7 +195,8 @@ void OBSWrapper::setMicrophoneVolmeter()
         emit microphoneVolumeDataChange(microphoneLevelsGui.magnitude.data(), microphoneLevelsGui.peak.data(),
             microphoneLevelsGui.inputPeak.data());
     });
-    microphoneMeterTimer.start();
+    if (levelsShown)
+        microphoneMeterTimer.start();
 }
 
 void OBSWrapper::setPlayerVolmeter()
@@ -227,7 +228,21 @@ void OBSWrapper::setPlayerVolmeter()
         emit microphoneVolumeDataChange(microphoneLevelsGui.magnitude.data(), microphoneLevelsGui.peak.data(),
             microphoneLevelsGui.inputPeak.data());
     });
-    playerMeterTimer.start();
+    if (levelsShown)
+        playerMeterTimer.start();
+}
+
+void OBSWrapper::setLevelsShown(bool shown)
+{
+    levelsShown = shown;
+    const auto apply = [shown](QTimer& timer, bool setUp) {
+        if (shown && setUp)
+            timer.start();
+        else
+            timer.stop();
+    };
+    apply(microphoneMeterTimer, microphoneVolmeter != nullptr);
+    apply(playerMeterTimer, playerVolmeter != nullptr);
 }
 
 int OBSWrapper::microphoneChannelCount()

@@ -222,7 +222,7 @@ bool OBSWrapper::createTextureEncodedOutput(obs_data* presetSettings, int width,
         return false;
     }
     videoEncoder = createdVideo.Get();
-    obs_encoder_set_video(videoEncoder, obs_get_video());
+    obs_encoder_set_video(videoEncoder, recordingVideo());
 
     OBSDataAutoRelease muxerSettings = obs_data_create();
     obs_data_set_string(muxerSettings, "path", obs_data_get_string(presetSettings, "url"));

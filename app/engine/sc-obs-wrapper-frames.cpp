@@ -4,15 +4,20 @@
 
 video_t* OBSWrapper::recordingVideo()
 {
-    if (!framePath)
-        return obs_get_video();
-    const bool software = framePath->prepare(captureSource);
+    const bool software = framePath && framePath->prepare(captureSource, canvas.canvas());
     showCaptureOnCanvas(!software);
-    if (software)
-        framePath->shrinkCanvas();
-    else
-        framePath->restoreCanvas();
-    return software ? framePath->video() : obs_get_video();
+    if (software) {
+        canvas.idleWhileRecording();
+        return framePath->video();
+    }
+    canvas.restore();
+    return obs_get_video();
+}
+
+void OBSWrapper::idleCanvas()
+{
+    showCaptureOnCanvas(false);
+    canvas.idle();
 }
 
 void OBSWrapper::showCaptureOnCanvas(bool show)

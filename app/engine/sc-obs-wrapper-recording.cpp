@@ -223,6 +223,10 @@ int OBSWrapper::stopRecording(bool force)
     const int result = finishOutput(force);
     recordingStarted = false;
     paused = false;
+    // Not while an output that never stopped may still hold libobs's video thread: the reset would
+    // wait for it.
+    if (result == 0 && abandonedOutputs.isEmpty())
+        idleCanvas();
     if (!reported)
         Q_EMIT recordStatusChanged(kStopped);
     return failed ? -1 : result;

@@ -89,7 +89,8 @@ int OBSWrapper::addSceneSource(RECORD_TYPE type)
         SCLogger::instance()->info(
             QStringLiteral("[audio] Screen source excluded from audio mixes; system audio uses the dedicated source"));
         obs_scene_atomic_update(scene, AddSource, created);
-        showCaptureOnCanvas(!framePath);
+        // The capture draws on the canvas only while a recording takes the canvas's picture.
+        showCaptureOnCanvas(false);
         return 0;
     }
     return -3;

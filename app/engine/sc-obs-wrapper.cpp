@@ -180,8 +180,10 @@ bool OBSWrapper::initOBSVideo(int width, int height, int fps)
         qCritical() << "obs reset video failed with: " << result;
         return false;
     }
-    if (!framePath && SCSoftwareFramePath::chosen())
+    if (!framePath && SCSoftwareFramePath::chosen()) {
         framePath = std::make_unique<SCSoftwareFramePath>();
+        canvas.setUnused();
+    }
     return true;
 }
 
@@ -208,7 +210,8 @@ int OBSWrapper::resetVideo(int srcWidth, int srcHeight, int outputWidth, int out
     if (!obs_initialized())
         qDebug() << "obs not initialized!";
 
-    const int result = obs_reset_video(&info);
+    // libobs renders its canvas on every frame; until a recording draws from it, it stays idle.
+    const int result = canvas.set(info);
 
     if (result == OBS_VIDEO_SUCCESS && scene && captureSource) {
         if (obs_sceneitem_t* item = obs_scene_find_source(scene, obs_source_get_name(captureSource))) {

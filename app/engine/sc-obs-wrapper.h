@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sc-desktop-capture-backend.h"
+#include "engine/sc-idle-canvas.h"
 #include "foundation/sc-format-tables.h"
 #include "engine/sc-mouse-effect.h"
 #include "engine/sc-recording-quality.h"
@@ -122,6 +123,9 @@ public:
     virtual void searchMicrophoneDevice();
     virtual void searchPlayerDevice();
     virtual bool hasMicrophoneDevice() const;
+    // The level signals go out only while a meter shows them: false stops the two meter timers,
+    // true starts those whose meter is set up. GUI thread.
+    virtual void setLevelsShown(bool shown);
     // libobs callbacks, on libobs's audio thread.
     static void obsVolumeChanged(void* param, float db);
     static void obsVolumeLevel(void* param, const float* magnitude, const float* peak, const float* inputPeak);
@@ -233,9 +237,11 @@ private:
     // The video the recording's encoders and outputs take: the software frame path's when it can
     // record the capture source (libobs's own canvas then stops drawing the capture), else libobs's.
     video_t* recordingVideo();
-    // While the CPU makes the pictures, libobs's canvas would only draw the same screen again: the
-    // capture scene leaves the canvas.
+    // The capture scene is on libobs's canvas only while a recording takes the canvas's picture;
+    // otherwise the canvas would draw the screen for nobody.
     void showCaptureOnCanvas(bool show);
+    // After a recording: the capture leaves the canvas and the canvas goes idle again.
+    void idleCanvas();
     // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
     void applySoftwareEncoder(obs_data* settings);
     // Connects the current output's "stop" signal to outputStopedCallback.
@@ -297,6 +303,8 @@ private:
     qint64 lastFreeCheckMs = 0;
     qint64 peakBytesPerSecond = 0;
     bool startedLibobs = false;
+    SCIdleCanvas canvas;
+    bool levelsShown = true;
     // Workers still dropping the last reference of an output (see releaseOutputWithin).
     std::shared_ptr<std::atomic<int>> pendingReleases = std::make_shared<std::atomic<int>>(0);
 };

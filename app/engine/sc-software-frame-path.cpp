@@ -22,8 +22,6 @@ constexpr const char* kOverride = "ZENTRAVO_FRAME_PATH";
 // Frames the video holds for slow encoders before it skips one.
 constexpr size_t kCachedFrames = 8;
 constexpr int kBytesPerPixel = 4;
-// Width and height of libobs's canvas while this path records.
-constexpr uint32_t kShrunkCanvasSize = 16;
 
 // Where a picture goes in the recording: the time of its first slot and how many slots it fills.
 struct Slot {
@@ -86,9 +84,9 @@ void SCSoftwareFramePath::sourceUpdated(void* data, calldata_t*)
     static_cast<SCSoftwareFramePath*>(data)->readSettings();
 }
 
-bool SCSoftwareFramePath::prepare(obs_source_t* captureSource)
+bool SCSoftwareFramePath::prepare(obs_source_t* captureSource, const obs_video_info& canvas)
 {
-    if (!captureSource)
+    if (!captureSource || !canvas.output_width || !canvas.output_height || !canvas.fps_num || !canvas.fps_den)
         return false;
     if (!m_grabber) {
         auto grabber = std::make_unique<X11FrameGrabber>();
@@ -108,53 +106,15 @@ bool SCSoftwareFramePath::prepare(obs_source_t* captureSource)
         m_updateSignal.Connect(obs_source_get_signal_handler(captureSource), "update", sourceUpdated, this);
     }
     readSettings();
-    if (!openVideo())
+    if (!openVideo(canvas))
         return false;
     if (!m_thread.joinable())
         m_thread = std::thread(&SCSoftwareFramePath::run, this);
     return true;
 }
 
-bool SCSoftwareFramePath::isShrunkCanvas(const obs_video_info& canvas) const
+bool SCSoftwareFramePath::openVideo(const obs_video_info& canvas)
 {
-    return m_canvasShrunk && canvas.base_width == kShrunkCanvasSize && canvas.base_height == kShrunkCanvasSize
-        && canvas.output_width == kShrunkCanvasSize && canvas.output_height == kShrunkCanvasSize;
-}
-
-void SCSoftwareFramePath::shrinkCanvas()
-{
-    if (m_canvasShrunk || !m_canvas.output_width)
-        return;
-    obs_video_info shrunk = m_canvas;
-    shrunk.base_width = shrunk.output_width = kShrunkCanvasSize;
-    shrunk.base_height = shrunk.output_height = kShrunkCanvasSize;
-    const int result = obs_reset_video(&shrunk);
-    m_canvasShrunk = result == OBS_VIDEO_SUCCESS;
-    if (!m_canvasShrunk)
-        SCLogger::instance()->info(QStringLiteral("[frames] libobs's canvas keeps its size (%1)").arg(result));
-}
-
-void SCSoftwareFramePath::restoreCanvas()
-{
-    if (!m_canvasShrunk)
-        return;
-    const int result = obs_reset_video(&m_canvas);
-    m_canvasShrunk = result != OBS_VIDEO_SUCCESS;
-    if (m_canvasShrunk)
-        SCLogger::instance()->warning(QStringLiteral("[frames] libobs's canvas could not be restored (%1)").arg(result));
-}
-
-bool SCSoftwareFramePath::openVideo()
-{
-    obs_video_info canvas {};
-    if (!obs_get_video_info(&canvas))
-        return false;
-    // A size set since the canvas shrank is the engine's new recording size.
-    if (!isShrunkCanvas(canvas)) {
-        m_canvas = canvas;
-        m_canvasShrunk = false;
-    }
-    canvas = m_canvas;
     QMutexLocker lock(&m_mutex);
     if (m_video) {
         const video_output_info* info = video_output_get_info(m_video);

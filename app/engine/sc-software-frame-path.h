@@ -35,23 +35,16 @@ public:
     static bool isSoftwareRenderer(const QString& rendererName);
 
     // Takes the screen or window, crop, cursor and effects from the capture source and opens the
-    // video at libobs's output size and rate (again, when those changed and nothing uses the old
-    // one). False when the X screen cannot be read, or for a window capture without XComposite.
-    // GUI thread.
-    bool prepare(obs_source_t* captureSource);
+    // video at the output size and rate of `canvas`, the canvas the engine set up for the recording
+    // (again, when those changed and nothing uses the old one). False when the X screen cannot be
+    // read, or for a window capture without XComposite. GUI thread.
+    bool prepare(obs_source_t* captureSource, const obs_video_info& canvas);
     // The video of the last successful prepare.
     video_t* video() const;
 
-    // libobs's canvas draws nothing the recording uses while this path records: it shrinks to a few
-    // pixels, at the same rate, and is restored to the size it had for a recording on the GPU path.
-    // Refused by libobs while something records from the canvas. GUI thread.
-    void shrinkCanvas();
-    void restoreCanvas();
-
 private:
     void run();
-    bool openVideo();
-    bool isShrunkCanvas(const obs_video_info& canvas) const;
+    bool openVideo(const obs_video_info& canvas);
     void readSettings();
     static void sourceUpdated(void* data, calldata_t* params);
 
@@ -59,9 +52,6 @@ private:
     // Guards the video and the settings between the GUI thread and the capture thread.
     mutable QMutex m_mutex;
     video_t* m_video = nullptr;
-    // The canvas as the engine set it up: the recording's size and rate.
-    obs_video_info m_canvas {};
-    bool m_canvasShrunk = false;
     SCFrameSettings m_settings;
     quint64 m_settingsGeneration = 0;
     // Held while its update signal is connected.

@@ -116,6 +116,9 @@ void SCMainWindow::updateRecordingTimer()
 void SCMainWindow::setupOBSConnection()
 {
     connect(obsWrapper.get(), &OBSWrapper::recordStatusChanged, this, &SCMainWindow::updateRecordingStatus);
+    // The levels go out once the window shows its meters.
+    if (obsWrapper)
+        obsWrapper->setLevelsShown(isVisible());
 }
 
 int SCMainWindow::recordingFps() const

@@ -2,10 +2,12 @@
 
 #include "mainwindow/sc-main-window.h"
 
+#include "engine/sc-obs-wrapper.h"
 #include "ui_sc-main-window.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
@@ -103,6 +105,8 @@ bool SCMainWindow::event(QEvent* event)
 void SCMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (obsWrapper)
+        obsWrapper->setLevelsShown(true);
     updateOutputSummary();
     refreshVectorIcons();
     watchWindowScreen();
@@ -111,6 +115,13 @@ void SCMainWindow::showEvent(QShowEvent* event)
         // After the window is on screen, so each notice has a window to sit on.
         QTimer::singleShot(0, this, [this] { showStartupNotices(); });
     }
+}
+
+void SCMainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (obsWrapper)
+        obsWrapper->setLevelsShown(false);
 }
 
 void SCMainWindow::watchWindowScreen()

@@ -140,6 +140,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Hidden to the tray or minimised: the level meters stop until the window is shown again.
+    void hideEvent(QHideEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // ---- Construction steps (sc-main-window-settings.cpp, -style.cpp, -recording.cpp, -capture.cpp). ----

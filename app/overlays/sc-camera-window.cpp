@@ -102,7 +102,7 @@ SCCameraWindow::SCCameraWindow(std::unique_ptr<SCWebcamSource> cameraSource, con
     deviceTimer = new QTimer(this);
     deviceTimer->setInterval(kDevicePollMs);
     connect(deviceTimer, &QTimer::timeout, this, &SCCameraWindow::updateCameraDevices);
-    deviceTimer->start();
+    // The poll runs while the window is shown (see showEvent); the first one decides at once.
     updateCameraDevices();
 }
 
@@ -155,12 +155,15 @@ void SCCameraWindow::updateCameraDevices()
     if (closed)
         return;
     const QList<SCWebcamDevice> current = source->devices();
-    bool changed = current.size() != cameraDevices.size();
+    bool changed = !devicesPolled || current.size() != cameraDevices.size();
     for (qsizetype i = 0; !changed && i < current.size(); ++i)
         changed = current.at(i).id != cameraDevices.at(i).id;
+    devicesPolled = true;
 
-    if (!changed && !current.isEmpty()) {
-        if (source->hasCamera() && !source->isActive()) {
+    // Unchanged: a stopped camera starts again; with no camera listed, the fallback chosen when the
+    // list emptied stays.
+    if (!changed) {
+        if (!current.isEmpty() && source->hasCamera() && !source->isActive()) {
             QMetaObject::invokeMethod(
                 this, [this] { if (!closed) startCamera(); }, Qt::QueuedConnection);
         }
@@ -545,11 +548,17 @@ void SCCameraWindow::showEvent(QShowEvent* event)
 {
     closed = false;
     QWidget::showEvent(event);
+    // Cameras plugged in or out while the window was hidden are seen at once.
+    updateCameraDevices();
+    if (deviceTimer)
+        deviceTimer->start();
 }
 
 void SCCameraWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    if (deviceTimer)
+        deviceTimer->stop();
     logger()->info(QStringLiteral("Camera window hidden"));
     if (source->hasCamera() && source->isActive()) {
         logger()->info(QStringLiteral("Stopping camera when window is hidden"));

@@ -100,7 +100,10 @@ private:
     QVideoWidget* videoWidget = nullptr;
     std::unique_ptr<SCWebcamSource> source;
     QList<SCWebcamDevice> cameraDevices;
+    // Polls the camera list every 2 s while the window is shown.
     QTimer* deviceTimer = nullptr;
+    // The first poll always decides: a camera, or the fallback when none is listed.
+    bool devicesPolled = false;
     SCWebcamFileRecorder* recorder = nullptr;
     bool closed = false; // closed by the user or by hide(): the poll starts no camera
     bool frameWarningLogged = false;

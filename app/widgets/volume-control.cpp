@@ -54,14 +54,11 @@ QColor litColor(double fill)
 
 VolumeControl::VolumeControl(QWidget* parent)
     : QWidget(parent)
+    , m_repaintTimer(this)
 {
     m_repaintTimer.setInterval(kRepaintMs);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        if (m_meterEnabled)
-            update();
-    });
-    m_repaintTimer.start();
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
 VolumeControl::~VolumeControl()
@@ -89,7 +86,30 @@ void VolumeControl::setEnabled(bool on)
     m_meterEnabled = on;
     if (!on)
         resetLevels();
+    updateRepaintTimer();
     update();
+}
+
+void VolumeControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
+    updateRepaintTimer();
+}
+
+void VolumeControl::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_shown = false;
+    updateRepaintTimer();
+}
+
+void VolumeControl::updateRepaintTimer()
+{
+    if (m_meterEnabled && m_shown)
+        m_repaintTimer.start();
+    else
+        m_repaintTimer.stop();
 }
 
 bool VolumeControl::isMeterEnabled() const

@@ -7,7 +7,8 @@
 #include <array>
 
 // Small horizontal audio level meter: one bar of eight rounded segments for the loudest channel.
-// Levels arrive through setLevels (any thread); painting runs on the meter's own 40 ms timer.
+// Levels arrive through setLevels (any thread); painting runs on the meter's own 40 ms timer, which
+// runs only while the meter is on and shown (a hidden or minimised window stops it).
 class VolumeControl : public QWidget {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int m_channelCount = kMaxChannels;
@@ -54,4 +57,7 @@ private:
     double m_floorDb = -90.0;
     double m_displayLevel = 0.0;
     QTimer m_repaintTimer;
+    bool m_shown = false;
+
+    void updateRepaintTimer();
 };

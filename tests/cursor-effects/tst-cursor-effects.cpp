@@ -118,7 +118,8 @@ void TestCursorEffects::initTestCase()
 void TestCursorEffects::captureSource_isTheCursorEffectsType()
 {
     QCOMPARE(obs_source_get_id(engine.captureSource), "zentravo_screen_capture");
-    QCOMPARE(obs_source_get_width(engine.captureSource), uint32_t(kRegion.width()));
+    // The crop filter takes its size on libobs's next video tick, which an idle canvas makes slowly.
+    QVERIFY(SCTestEnv::waitFor([&] { return obs_source_get_width(engine.captureSource) == uint32_t(kRegion.width()); }, 5000));
     QVERIFY(!engine.getRecordTargets().isEmpty());
 }
 

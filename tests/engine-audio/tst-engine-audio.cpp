@@ -83,6 +83,7 @@ private Q_SLOTS:
     void devices_listDefaultSystemSoundAndServerMicrophones();
     void playerMeter_withToneInDefaultSink_risesAboveMinus40();
     void playerMeter_withoutMicrophoneMeter_emitsMicrophoneZeros();
+    void levels_notShown_stopUntilShownAgain();
     void microphone_switchedOnTwice_keepsOneSourceOnChannel2();
     void microphone_switchedOff_clearsMixAndEmitsZerosOnce();
     void levelCallback_fillsOnlyItsRole();
@@ -197,6 +198,25 @@ void TestEngineAudio::playerMeter_withoutMicrophoneMeter_emitsMicrophoneZeros()
     QVERIFY(SCTestEnv::waitFor([&] { return emissions >= 5; }, 2000));
     disconnect(levels);
     QVERIFY(zeros);
+}
+
+void TestEngineAudio::levels_notShown_stopUntilShownAgain()
+{
+    // Ten meter periods without a level signal while no meter shows them.
+    constexpr int kQuietMs = 160;
+    int emissions = 0;
+    const QMetaObject::Connection levels = connect(&engine, &OBSWrapper::playerVolumeDataChange, this,
+        [&](const float*, const float*, const float*) { ++emissions; });
+    engine.setLevelsShown(false);
+    QCoreApplication::processEvents();
+    emissions = 0;
+    QTest::qWait(kQuietMs);
+    QCOMPARE(emissions, 0);
+
+    engine.setLevelsShown(true);
+    const bool resumed = SCTestEnv::waitFor([&] { return emissions >= 5; }, 2000);
+    disconnect(levels);
+    QVERIFY(resumed);
 }
 
 void TestEngineAudio::microphone_switchedOnTwice_keepsOneSourceOnChannel2()

@@ -4,6 +4,7 @@
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,6 +27,47 @@ struct Recording {
     QString path;
 };
 
+// The average colour of the frame at `seconds` into a recording; invalid when it cannot be read.
+QColor frameColour(const QString& file, const QString& seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), seconds, QStringLiteral("-i"), file,
+            QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("scale=1:1"),
+            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+            QStringLiteral("-") });
+    if (!ffmpeg.waitForFinished(30000))
+        return {};
+    const QByteArray pixel = ffmpeg.readAllStandardOutput();
+    if (pixel.size() != 3)
+        return {};
+    return { quint8(pixel[0]), quint8(pixel[1]), quint8(pixel[2]) };
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 12)
+{
+    return a.isValid() && qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+int distance(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+QSize canvasSize()
+{
+    obs_video_info info {};
+    obs_get_video_info(&info);
+    return { int(info.base_width), int(info.base_height) };
+}
+
+bool captureOnCanvas()
+{
+    OBSSourceAutoRelease shown = obs_get_output_source(0);
+    return shown != nullptr;
+}
+
 }
 
 class TestEngineVideo : public QObject {
@@ -40,6 +82,7 @@ private Q_SLOTS:
     void record_toFormat_probesWithContainerCodecsSizeAndDuration_data();
     void record_toFormat_probesWithContainerCodecsSizeAndDuration();
     void record_showsTheScreenPicture();
+    void idle_canvasDrawsNothing_andARecordingFromIdleShowsTheScreenOfThatMoment();
     void record_hlsList_keepsListLengthAndDeletesOldSegments();
     void record_croppedRegion_hasRegionSize_data();
     void record_croppedRegion_hasRegionSize();
@@ -192,20 +235,47 @@ void TestEngineVideo::record_showsTheScreenPicture()
     SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
     QCOMPARE(recording.stopResult, 0);
 
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("1"), QStringLiteral("-i"),
-            recording.path + QStringLiteral(".mp4"), QStringLiteral("-frames:v"), QStringLiteral("1"),
-            QStringLiteral("-vf"), QStringLiteral("scale=1:1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-") });
-    QVERIFY(ffmpeg.waitForFinished(30000));
-    const QByteArray pixel = ffmpeg.readAllStandardOutput();
-    QCOMPARE(pixel.size(), 3);
-    const QColor recorded { quint8(pixel[0]), quint8(pixel[1]), quint8(pixel[2]) };
-    constexpr int kTolerance = 12;
-    QVERIFY2(qAbs(recorded.red() - desktop.red()) <= kTolerance && qAbs(recorded.green() - desktop.green()) <= kTolerance
-            && qAbs(recorded.blue() - desktop.blue()) <= kTolerance,
-        qPrintable(recorded.name()));
+    const QColor recorded = frameColour(recording.path + QStringLiteral(".mp4"), QStringLiteral("1"));
+    QVERIFY2(near(recorded, desktop), qPrintable(recorded.name()));
+}
+
+void TestEngineVideo::idle_canvasDrawsNothing_andARecordingFromIdleShowsTheScreenOfThatMoment()
+{
+    // Between recordings libobs's canvas is a few pixels with nothing on it. A recording set up from
+    // there has its region's size, and its very first frame is the screen as it is at the start.
+    const QSize idle(16, 16);
+    const QRect region(200, 100, 1280, 720);
+    QVERIFY(engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, region.left(),
+        1920 - region.right() - 1, region.top(), 1080 - region.bottom() - 1));
+    QCOMPARE(engine.resetVideo(region.width(), region.height(), region.width(), region.height(), 30), 0);
+    QCOMPARE(canvasSize(), idle);
+    QVERIFY(!captureOnCanvas());
+
+    const QColor earlier(200, 40, 40);
+    const QColor now(40, 160, 60);
+    QCOMPARE(SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), earlier.name() }), 0);
+    QCOMPARE(SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), now.name() }), 0);
+    Recording recording;
+    recording.path = recordingsDir() + QStringLiteral("/from-idle");
+    engine.setupFFmpeg(recording.path, region.width(), region.height(), 30, SCRecordingQuality::High, OutputFormat::MP4,
+        0, QStringLiteral("auto"), 0);
+    // Only a recording that takes libobs's picture gets the canvas back.
+    QCOMPARE(canvasSize(), onSoftwareFramePath() ? idle : region.size());
+    QCOMPARE(captureOnCanvas(), !onSoftwareFramePath());
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(1000);
+    QCOMPARE(engine.stopRecording(false), 0);
+    SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
+    QCOMPARE(canvasSize(), idle);
+    QVERIFY(!captureOnCanvas());
+
+    const QString file = recording.path + QStringLiteral(".mp4");
+    const QJsonObject video = firstVideoStream(probe(file));
+    QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), region.size());
+    // The decoder's colour matrix moves a saturated green a little: the frame is the green one, nearer
+    // to it than to the red that was on the screen before.
+    const QColor first = frameColour(file, QStringLiteral("0"));
+    QVERIFY2(near(first, now, 32) && distance(first, now) < distance(first, earlier), qPrintable(first.name()));
 }
 
 void TestEngineVideo::record_hlsList_keepsListLengthAndDeletesOldSegments()

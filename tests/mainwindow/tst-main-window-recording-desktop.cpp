@@ -9,6 +9,8 @@
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
+#include "widgets/sc-switch-widget.h"
+#include "widgets/volume-control.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,8 +23,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -105,6 +109,52 @@ private Q_SLOTS:
     void cleanupTestCase() { window.reset(); }
 
     void init() { statuses.clear(); }
+
+    // The system-sound meter moves with the sound while the window is shown. Hidden, neither the
+    // engine's level timer nor the meter's repaint timer wakes; shown again, both run as before.
+    void meters_moveOnlyWhileTheWindowIsShown()
+    {
+        constexpr int kMeterWaitMs = 10000;
+        constexpr int kQuietMs = 160; // ten periods of the engine's level timer
+        window->showFromTray();
+        auto* meter = window->findChild<VolumeControl*>(QStringLiteral("playerMeter"));
+        auto* playerSwitch = window->findChild<SCSwitchWidget*>(QStringLiteral("playerSwitch"));
+        QVERIFY(meter && playerSwitch);
+        QTimer* repaint = meter->findChild<QTimer*>();
+        QVERIFY(repaint);
+
+        const QString wav = SCTestEnv::sandbox() + QStringLiteral("/tone.wav");
+        QCOMPARE(SCTestEnv::run(QStringLiteral("sox"), { "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "60", "sine", "440", "vol", "0.5" }), 0);
+        QProcess tone;
+        tone.start(QStringLiteral("paplay"), { QStringLiteral("--latency-msec=20"), wav });
+        QVERIFY(tone.waitForStarted(5000));
+        int levels = 0;
+        const QMetaObject::Connection counting = connect(&window->engine(), &OBSWrapper::playerVolumeDataChange, this,
+            [&](const float*, const float*, const float*) { ++levels; });
+        QTest::mouseClick(playerSwitch, Qt::LeftButton);
+        QVERIFY(playerSwitch->isChecked());
+        QVERIFY(SCTestEnv::waitFor([&] { return meter->displayLevel() > 0.1; }, kMeterWaitMs));
+        QVERIFY(repaint->isActive());
+
+        window->hide();
+        QCoreApplication::processEvents();
+        levels = 0;
+        QTest::qWait(kQuietMs);
+        QCOMPARE(levels, 0);
+        QVERIFY(!repaint->isActive());
+
+        // The sound ends while hidden: shown again, the meter falls to silence.
+        tone.kill();
+        tone.waitForFinished(5000);
+        window->showFromTray();
+        QVERIFY(SCTestEnv::waitFor([&] { return levels >= 5; }, kMeterWaitMs));
+        QVERIFY(repaint->isActive());
+        QVERIFY(SCTestEnv::waitFor([&] { return meter->displayLevel() < 0.05; }, kMeterWaitMs));
+
+        disconnect(counting);
+        QTest::mouseClick(playerSwitch, Qt::LeftButton);
+        QVERIFY(!playerSwitch->isChecked());
+    }
 
     void fullScreen_pauseAndResume_lastsTheRecordedTime()
     {

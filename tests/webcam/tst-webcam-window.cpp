@@ -196,8 +196,9 @@ void TestWebcamWindow::closedWindow_startsNoCameraWhenDevicesChange()
     QCOMPARE(w.source->starts, starts);
     QCOMPARE(w.source->creates, creates);
     QVERIFY(!w.source->isActive());
+    QCOMPARE(w.source->polls, polls); // a hidden window does not poll
 
-    // Shown again, the next poll sees the new list and takes its first camera.
+    // Shown again, the poll sees the new list and takes its first camera.
     w.window->show();
     QVERIFY(SCTestEnv::waitFor([&] { return w.source->isActive(); }, kWaitMs));
     QCOMPARE(w.source->lastDevice.id, QByteArray("cam1"));
@@ -210,7 +211,10 @@ void TestWebcamWindow::noCamera_usesFallback_thenTakesAPluggedCamera()
     QCOMPARE(w.source->fallbacks, 1); // decided before the constructor returns
     w.window->setDevicePollInterval(10);
     w.window->show();
-    QVERIFY(SCTestEnv::waitFor([&] { return w.source->fallbacks >= 2; }, kWaitMs)); // again on every tick
+    // The fallback stays while the list stays empty: it is not made again on every tick.
+    const int polls = w.source->polls;
+    QVERIFY(SCTestEnv::waitFor([&] { return w.source->polls >= polls + 5; }, kWaitMs));
+    QCOMPARE(w.source->fallbacks, 1);
     w.source->deviceList = { device("cam0") };
     QVERIFY(SCTestEnv::waitFor([&] { return w.source->creates == 1 && w.source->isActive(); }, kWaitMs));
 }
@@ -234,8 +238,8 @@ void TestWebcamWindow::reportedGeometry_rebuildsTheSameWindow()
 
 void TestWebcamWindow::systemCameras_noneHere_windowKeepsRunning()
 {
-    // This machine lists no camera: the window falls back to the default camera again on every
-    // poll tick and shows its background; a camera file cannot start, and says so.
+    // This machine lists no camera: the window falls back to the default camera and shows its
+    // background; a camera file cannot start, and says so.
     SCCameraWindow window;
     QSignalSpy errors(&window, &SCCameraWindow::error);
     window.setDevicePollInterval(10);

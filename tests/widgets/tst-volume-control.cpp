@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <limits>
 
@@ -244,6 +245,31 @@ private Q_SLOTS:
         meter.widget.setLevels(channels({ kLoud }), channels({ kLoud }), filled(0.0f));
         meter.widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&meter.widget));
+        QVERIFY(SCTestEnv::waitFor([&] { return meter.widget.displayLevel() > 0.95; }, 3000));
+    }
+
+    // A meter of a hidden or minimised window wakes nobody; shown again, it repaints as before.
+    void timer_runsOnlyWhileOnAndShown()
+    {
+        Meter meter(1);
+        const auto repainting = [&] { return meter.widget.findChild<QTimer*>()->isActive(); };
+        QVERIFY(!repainting());
+        meter.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&meter.widget));
+        QVERIFY(repainting());
+        meter.widget.hide();
+        QVERIFY(!repainting());
+        meter.widget.show();
+        QVERIFY(repainting());
+        meter.widget.setEnabled(false);
+        QVERIFY(!repainting());
+        meter.widget.setEnabled(true);
+        QVERIFY(repainting());
+        meter.widget.showMinimized();
+        QVERIFY(SCTestEnv::waitFor([&] { return !repainting(); }, 3000));
+        meter.widget.showNormal();
+        QVERIFY(SCTestEnv::waitFor(repainting, 3000));
+        meter.widget.setLevels(channels({ kLoud }), channels({ kLoud }), filled(0.0f));
         QVERIFY(SCTestEnv::waitFor([&] { return meter.widget.displayLevel() > 0.95; }, 3000));
     }
 
