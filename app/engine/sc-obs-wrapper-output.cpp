@@ -23,6 +23,13 @@ constexpr int kStillPictureSize = 2;
 // Key frames every 10 s; HLS segments (and their key frames) every 2 s.
 constexpr int kKeyframeSeconds = 10;
 constexpr int kHlsSegmentSeconds = 2;
+// An MP4 is written as a fragmented file: a self-contained fragment begins at every key frame, so a
+// recording cut short by a kill, a crash or a power cut stays playable up to its last fragment. Key
+// frames every 2 s bound what such a cut loses; each fragment goes to the disk as soon as it is
+// complete, not when the write buffer fills. The stop writes the fragment index at the end, so a
+// finished file has its full duration and seeks.
+constexpr int kMp4FragmentSeconds = 2;
+constexpr const char* kMp4FragmentedMuxer = "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1";
 constexpr int kHlsExtraSegments = 3;
 
 struct PresetBase {
@@ -89,7 +96,8 @@ bool isActive(obs_source_t* source)
 
 OBSData OBSWrapper::mp4Settings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startVideoPreset(path, { "mp4", "mp4", "video/mp4" }, fps, kKeyframeSeconds);
+    OBSData preset = startVideoPreset(path, { "mp4", "mp4", "video/mp4" }, fps, kMp4FragmentSeconds);
+    obs_data_set_string(preset, "muxer_settings", kMp4FragmentedMuxer);
     setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
     setAudio(preset, "aac", kCodecAac);
