@@ -30,6 +30,8 @@ constexpr int kHlsSegmentSeconds = 2;
 // finished file has its full duration and seeks.
 constexpr int kMp4FragmentSeconds = 2;
 constexpr const char* kMp4FragmentedMuxer = "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1";
+// The other files go to the disk packet by packet too, so a cut leaves everything before it there.
+constexpr const char* kFlushEachPacket = "flush_packets=1";
 constexpr int kHlsExtraSegments = 3;
 
 struct PresetBase {
@@ -51,11 +53,11 @@ OBSData startPreset(const QString& path, const PresetBase& base)
     return preset;
 }
 
-// A video preset: no muxer options, one key frame every `gopSeconds`.
+// A video preset: written packet by packet, one key frame every `gopSeconds`.
 OBSData startVideoPreset(const QString& path, const PresetBase& base, int fps, int gopSeconds)
 {
     OBSData preset = startPreset(path, base);
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_int(preset, "gop_size", fps * gopSeconds);
     obs_data_set_bool(preset, "video", true);
     return preset;
@@ -144,7 +146,7 @@ OBSData OBSWrapper::gifSettings(QString path, int fps, int bitrate, int width, i
 OBSData OBSWrapper::mp3Settings(QString path)
 {
     OBSData preset = startPreset(path, { "mp3", "mp3", "audio/mpeg" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "libmp3lame", kCodecMp3);
     return preset;
@@ -153,7 +155,7 @@ OBSData OBSWrapper::mp3Settings(QString path)
 OBSData OBSWrapper::aacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "aac", "aac", "audio/aac" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_bool(preset, "video", false);
     obs_data_set_string(preset, "video_encoder", "none");
     setAudio(preset, "aac", kCodecAac);
@@ -163,7 +165,7 @@ OBSData OBSWrapper::aacSettings(QString path)
 OBSData OBSWrapper::flacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "flac", "flac", "audio/flac" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "flac", kCodecFlac);
     return preset;

@@ -116,7 +116,7 @@ public:
     }
 
     // Starts a recording from the default hotkey; true once its file is being written. `recording` is its path.
-    bool startRecording(const QString& folder, QString* recording, QElapsedTimer* clock)
+    bool startRecording(const QString& folder, QString* recording, QElapsedTimer* clock, const QString& extension = QStringLiteral("mp4"))
     {
         const int before = logCount(QStringLiteral("Info: Recording started..."));
         const QString hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText);
@@ -126,7 +126,7 @@ public:
             return false;
         // From the moment the file exists: the output opens it right before the first frame.
         const bool written = SCTestEnv::waitFor([&] {
-            const QStringList files = SCTestEnv::filesIn(folder, QStringLiteral("Recording_*.mp4"));
+            const QStringList files = SCTestEnv::filesIn(folder, QStringLiteral("Recording_*.") + extension);
             if (files.isEmpty())
                 return false;
             *recording = folder + u'/' + files.last();
@@ -216,21 +216,29 @@ private Q_SLOTS:
 
     void kill9_whileRecording_nextStartRecoversListsAndSaysSo_data()
     {
+        QTest::addColumn<QString>("format");
         QTest::addColumn<int>("recordMs");
-        QTest::newRow("at 5 s") << 5000;
-        QTest::newRow("at 20 s") << 20000;
+        QTest::newRow("MP4 at 5 s") << "MP4" << 5000;
+        QTest::newRow("MP4 at 20 s") << "MP4" << 20000;
+        // The other video formats (the sound-only ones are picked with the screen capture off; the
+        // engine's tests cut and repair those).
+        for (const char* format : { "AVI", "FLV", "GIF" })
+            QTest::addRow("%s at 5 s", format) << QString::fromLatin1(format) << 5000;
     }
 
     void kill9_whileRecording_nextStartRecoversListsAndSaysSo()
     {
+        QFETCH(QString, format);
         QFETCH(int, recordMs);
+        QSettings().setValue(QStringLiteral("recording/format"), format);
+        QSettings().sync();
         QString recording;
         double recorded = 0;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
             QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QVERIFY(program.startRecording(folder(), &recording, &clock, format.toLower()));
             QTest::qWait(recordMs);
             recorded = clock.elapsed() / 1000.0;
             program.signal(SIGKILL);

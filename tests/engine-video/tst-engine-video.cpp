@@ -1,3 +1,4 @@
+#include "engine/sc-recording-journal.h"
 #include "platform/macos-helpers.h"
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
@@ -77,7 +78,8 @@ private Q_SLOTS:
     void record_windowThenScreen_eachTakesTheChosenFramePath();
     void stop_writesEveryFrameCapturedBeforeIt_data();
     void stop_writesEveryFrameCapturedBeforeIt();
-    void record_mp4CutShort_playsUpToItsLastFragment();
+    void record_cutShort_isRepairedUpToTheCut_data();
+    void record_cutShort_isRepairedUpToTheCut();
     void stop_mp4_hasFullDurationAndSeeks();
 
 private:
@@ -442,22 +444,42 @@ void TestEngineVideo::stop_writesEveryFrameCapturedBeforeIt()
     QVERIFY2(written >= captured && written <= captured + 1, qPrintable(QStringLiteral("%1 of %2").arg(written).arg(captured)));
 }
 
-void TestEngineVideo::record_mp4CutShort_playsUpToItsLastFragment()
+void TestEngineVideo::record_cutShort_isRepairedUpToTheCut_data()
 {
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4";
+    QTest::newRow("avi") << OutputFormat::AVI << "avi";
+    QTest::newRow("flv") << OutputFormat::FLV << "flv";
+    QTest::newRow("gif") << OutputFormat::GIF << "gif";
+    QTest::newRow("mp3") << OutputFormat::MP3 << "mp3";
+    QTest::newRow("aac") << OutputFormat::AAC << "aac";
+    QTest::newRow("flac") << OutputFormat::FLAC << "flac";
+}
+
+void TestEngineVideo::record_cutShort_isRepairedUpToTheCut()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, extension);
+    const bool sound = int(format) >= int(OutputFormat::MP3);
+    setSoundSources(sound);
     // What a kill leaves: the file as it is on the disk while the recording runs.
-    const QString path = recordingsDir() + QStringLiteral("/cut_short");
-    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    const QString path = recordingsDir() + QStringLiteral("/cut_") + extension;
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, format, 0, QStringLiteral("auto"), 0);
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
     QTest::qWait(5000);
-    const QString copy = path + QStringLiteral("_copy.mp4");
-    QVERIFY(QFile::copy(path + QStringLiteral(".mp4"), copy));
+    const QString copy = recordingsDir() + QStringLiteral("/cut_copy.") + extension;
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(path + u'.' + extension, copy));
     QCOMPARE(engine.stopRecording(false), 0);
 
-    // Everything but the fragment being written plays: at most one key frame interval (2 s) is missing.
-    QVERIFY2(decodedFrames(copy) >= 30 * (5 - 2 - 1), qPrintable(QString::number(decodedFrames(copy))));
-    const QString errors = decodeErrors(copy);
-    QVERIFY2(!errors.startsWith(QStringLiteral("ffmpeg exited")), qPrintable(errors));
+    const SCRecordingJournal journal(recordingsDir(), QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR));
+    QVERIFY(journal.repair({ copy, sound ? QStringLiteral("audio") : QStringLiteral("video") }));
+    // Everything before the cut plays, but at most the last fragment (2 s) and a little more.
+    const double seconds = duration(copy);
+    QVERIFY2(seconds >= 5.0 - 2.5 && seconds <= 5.0 + kDurationTolerance, qPrintable(QString::number(seconds)));
+    QCOMPARE(decodeErrors(copy), QString());
 }
 
 void TestEngineVideo::stop_mp4_hasFullDurationAndSeeks()
