@@ -4,6 +4,7 @@
 #include "mainwindow/sc-main-window.h"
 
 #include "engine/sc-recording-journal.h"
+#include "files/sc-file-data.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-logger.h"
 #include "widgets/sc-message-window.h"
@@ -36,8 +37,14 @@ void SCMainWindow::recoverUnfinishedRecordings()
 void SCMainWindow::showRecoveredRecordings(const QList<SCRecordingJournal::Entry>& recovered)
 {
     if (fileManager) {
-        for (const SCRecordingJournal::Entry& entry : recovered)
-            fileManager->addFile(entry.path, entry.kind);
+        // A run that ended right after listing its file, before clearing its record, listed it already.
+        QStringList listed;
+        for (const FileData& file : fileManager->getAllFiles())
+            listed.append(file.filepath);
+        for (const SCRecordingJournal::Entry& entry : recovered) {
+            if (!listed.contains(entry.path))
+                fileManager->addFile(entry.path, entry.kind);
+        }
     }
     const QString text = recovered.size() == 1
         ? tr("1 recording was recovered after Zentravo closed unexpectedly")
