@@ -188,13 +188,13 @@ void OBSWrapper::stopForRemovedFolder()
     }
     if (kept) {
         SCLogger::instance()->info(QStringLiteral("[recording] what was recorded was written back to %1").arg(url));
-        setRecordingError(tr("The folder %1 was removed during the recording, so the recording was stopped. What was "
-                             "recorded until then was saved again in a new folder of that name.")
-                              .arg(watchedFolder));
+        setRecordingError(
+            tr("The folder %1 was removed during the recording, so the recording was stopped. What was recorded until then was saved again in a new folder of that name.")
+                .arg(watchedFolder));
     } else {
-        setRecordingError(tr("The folder %1 was removed during the recording, so the recording was stopped. What was "
-                             "recorded could not be kept.")
-                              .arg(watchedFolder));
+        setRecordingError(
+            tr("The folder %1 was removed during the recording, so the recording was stopped. What was recorded could not be kept.")
+                .arg(watchedFolder));
     }
     recordingStarted = false;
     paused = false;
