@@ -1,9 +1,11 @@
 #include "foundation/sc-crash-handler-macos.h"
 #include "foundation/sc-logger.h"
+#include "foundation/sc-quit-signals.h"
 #include "foundation/sc-settings-format.h"
 #include "foundation/sc-single-instance.h"
 #include "foundation/sc-translator.h"
 #include "mainwindow/sc-main-window.h"
+#include "platform/x11-connection-loss.h"
 #include "platform/x11-display.h"
 #include "widgets/combo-popup.h"
 #include "widgets/tooltip-placement.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -85,6 +88,13 @@ int main(int argc, char* argv[])
     }
     logger->info(QStringLiteral("Application starting..."));
 
+    // From here a shutdown, a logout, Ctrl+C or a closed terminal quits through the normal quit path,
+    // which stops a running recording and lists its file. Signals that arrive before the event loop
+    // runs wait in the notifier's socket.
+    SCQuitSignals quitSignals;
+    if (!quitSignals.install())
+        logger->warning(QStringLiteral("Termination signals could not be caught; a recording is lost when one arrives"));
+
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
 
     QSettings settings;
@@ -104,6 +114,14 @@ int main(int argc, char* argv[])
     SCMainWindow window(SCMainWindowServices::defaults());
     window.setTranslator(translator);
     QObject::connect(&guard, &SCSingleInstance::activationRequested, &window, &SCMainWindow::activateFromAnotherLaunch);
+    QObject::connect(&quitSignals, &SCQuitSignals::quitRequested, &window, [](int signalNumber) {
+        SCLogger::instance()->info(QStringLiteral("Received %1; quitting").arg(QString::fromLocal8Bit(strsignal(signalNumber))));
+        QCoreApplication::quit();
+    });
+    X11ConnectionLoss::install([&window] {
+        SCLogger::instance()->error(QStringLiteral("The connection to the X display was lost; finishing and exiting"));
+        window.stopRecordingBeforeExit();
+    });
     window.show();
     QTimer::singleShot(0, &window, [&window] { window.resize(kInitialWidth, kInitialHeight); });
     logger->info(QStringLiteral("Main window displayed"));

@@ -2,10 +2,12 @@
 
 #include "foundation/sc-logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,38 @@ qint64 nameLimit(const QByteArray& folder)
 {
     const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
     return limit > 0 ? limit : NAME_MAX;
+}
+
+// A new descriptor of the file that was at `path` before its folder was removed: the writer still has
+// it open, so its content is still there. -1 when no descriptor of this process names it.
+int reopenRemovedFile(const QString& path)
+{
+    const QByteArray wanted = QFile::encodeName(path) + " (deleted)";
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(descriptors.filePath(name));
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, int(length)) == wanted)
+            return ::open(link.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    return -1;
+}
+
+// Copies everything `fd` holds into a new file at `path`; false when it could not be written.
+bool copyDescriptorTo(int fd, const QString& path)
+{
+    QFile source;
+    QFile copy(path);
+    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !source.seek(0)
+        || !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(4 * 1024 * 1024)).isEmpty()) {
+        if (copy.write(chunk) != chunk.size())
+            return false;
+    }
+    return copy.flush();
 }
 
 }
@@ -101,6 +135,10 @@ void OBSWrapper::checkFreeSpace()
         stopDiskWatch();
         return;
     }
+    if (!QFileInfo(watchedFolder).isDir()) {
+        stopForRemovedFolder();
+        return;
+    }
     const QStorageInfo storage(watchedFolder);
     if (!storage.isValid())
         return;
@@ -125,6 +163,39 @@ void OBSWrapper::checkFreeSpace()
     setRecordingError(tr("The disk is almost full, so the recording was stopped. What was recorded until then is kept."));
     stopDiskWatch();
     failedBySelf = finishOutput(false) != 0;
+    recordingStarted = false;
+    paused = false;
+    stopReported = true;
+    Q_EMIT recordStatusChanged(kStopped);
+}
+
+void OBSWrapper::stopForRemovedFolder()
+{
+    const QString url = QString::fromUtf8(obs_data_get_string(outputSettings, "url"));
+    SCLogger::instance()->error(
+        QStringLiteral("[recording] the folder %1 was removed during the recording; stopping it").arg(watchedFolder));
+    stopDiskWatch();
+    // The writer still holds the removed file: a descriptor of our own keeps its content after the
+    // stop closes it, and it is written back to where the recording was going.
+    const int removed = reopenRemovedFile(url);
+    failedBySelf = finishOutput(false) != 0;
+    bool kept = false;
+    if (removed >= 0) {
+        kept = QDir().mkpath(watchedFolder) && copyDescriptorTo(removed, url);
+        ::close(removed);
+        if (!kept)
+            QFile::remove(url);
+    }
+    if (kept) {
+        SCLogger::instance()->info(QStringLiteral("[recording] what was recorded was written back to %1").arg(url));
+        setRecordingError(
+            tr("The folder %1 was removed during the recording, so the recording was stopped. What was recorded until then was saved again in a new folder of that name.")
+                .arg(watchedFolder));
+    } else {
+        setRecordingError(
+            tr("The folder %1 was removed during the recording, so the recording was stopped. What was recorded could not be kept.")
+                .arg(watchedFolder));
+    }
     recordingStarted = false;
     paused = false;
     stopReported = true;

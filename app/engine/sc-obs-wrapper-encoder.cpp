@@ -14,6 +14,8 @@ constexpr int kTextureAudioBitrateKbps = 192;
 // handed over by libobs's video thread no longer waits for the slowest slice, and far less CPU goes
 // into thread hand-offs. The zero-latency tuning stays otherwise (no B-frames, no look-ahead).
 constexpr const char* kX264FrameThreading = "threads=4 x264-params=sliced-threads=0";
+// With four frame threads x264 hands out a frame's packet only after three more frames went in.
+constexpr int kX264HeldFrames = 3;
 
 struct HardwareH264Encoder {
     const char* provider;
@@ -125,6 +127,12 @@ QString OBSWrapper::softwareH264Options() const
 void OBSWrapper::applySoftwareEncoder(obs_data* settings)
 {
     applySoftwareH264Encoder(settings, softwareH264Options());
+}
+
+int OBSWrapper::encoderHeldFrames() const
+{
+    const bool x264 = outputSettings && qstrcmp(obs_data_get_string(outputSettings, "video_encoder"), "libx264") == 0;
+    return x264 ? kX264HeldFrames : 0;
 }
 
 void OBSWrapper::releaseRecordingEncoders()

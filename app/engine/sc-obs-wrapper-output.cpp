@@ -23,6 +23,15 @@ constexpr int kStillPictureSize = 2;
 // Key frames every 10 s; HLS segments (and their key frames) every 2 s.
 constexpr int kKeyframeSeconds = 10;
 constexpr int kHlsSegmentSeconds = 2;
+// An MP4 is written as a fragmented file: a self-contained fragment begins at every key frame, so a
+// recording cut short by a kill, a crash or a power cut stays playable up to its last fragment. Key
+// frames every 2 s bound what such a cut loses; each fragment goes to the disk as soon as it is
+// complete, not when the write buffer fills. The stop writes the fragment index at the end, so a
+// finished file has its full duration and seeks.
+constexpr int kMp4FragmentSeconds = 2;
+constexpr const char* kMp4FragmentedMuxer = "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1";
+// The other files go to the disk packet by packet too, so a cut leaves everything before it there.
+constexpr const char* kFlushEachPacket = "flush_packets=1";
 constexpr int kHlsExtraSegments = 3;
 
 struct PresetBase {
@@ -44,11 +53,11 @@ OBSData startPreset(const QString& path, const PresetBase& base)
     return preset;
 }
 
-// A video preset: no muxer options, one key frame every `gopSeconds`.
+// A video preset: written packet by packet, one key frame every `gopSeconds`.
 OBSData startVideoPreset(const QString& path, const PresetBase& base, int fps, int gopSeconds)
 {
     OBSData preset = startPreset(path, base);
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_int(preset, "gop_size", fps * gopSeconds);
     obs_data_set_bool(preset, "video", true);
     return preset;
@@ -89,7 +98,8 @@ bool isActive(obs_source_t* source)
 
 OBSData OBSWrapper::mp4Settings(QString path, int fps, int bitrate, int width, int height)
 {
-    OBSData preset = startVideoPreset(path, { "mp4", "mp4", "video/mp4" }, fps, kKeyframeSeconds);
+    OBSData preset = startVideoPreset(path, { "mp4", "mp4", "video/mp4" }, fps, kMp4FragmentSeconds);
+    obs_data_set_string(preset, "muxer_settings", kMp4FragmentedMuxer);
     setVideo(preset, bitrate, "libx264", kCodecH264, width, height);
     obs_data_set_string(preset, "video_settings", softwareH264Options().toUtf8().constData());
     setAudio(preset, "aac", kCodecAac);
@@ -136,7 +146,7 @@ OBSData OBSWrapper::gifSettings(QString path, int fps, int bitrate, int width, i
 OBSData OBSWrapper::mp3Settings(QString path)
 {
     OBSData preset = startPreset(path, { "mp3", "mp3", "audio/mpeg" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "libmp3lame", kCodecMp3);
     return preset;
@@ -145,7 +155,7 @@ OBSData OBSWrapper::mp3Settings(QString path)
 OBSData OBSWrapper::aacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "aac", "aac", "audio/aac" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_bool(preset, "video", false);
     obs_data_set_string(preset, "video_encoder", "none");
     setAudio(preset, "aac", kCodecAac);
@@ -155,7 +165,7 @@ OBSData OBSWrapper::aacSettings(QString path)
 OBSData OBSWrapper::flacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "flac", "flac", "audio/flac" });
-    obs_data_set_string(preset, "muxer_settings", "");
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "flac", kCodecFlac);
     return preset;

@@ -13,6 +13,13 @@ constexpr int kRecording = 0;
 constexpr int kPaused = 1;
 constexpr int kStopped = 2;
 constexpr unsigned long kStopPollMs = 5;
+// The frames that push out what the encoder holds arrive within a few frame intervals; a frame source
+// that stalls is not waited for longer than this.
+constexpr int kHeldFramesWaitMs = 1000;
+// The writer takes each packet as soon as it is queued: once the written byte count stood still for
+// this long, nothing is left in its queue.
+constexpr int kWriterQuietMs = 30;
+constexpr int kWriterDrainMs = 2000;
 
 // Polls until the output is inactive; false when timeoutMs passed first.
 bool waitForOutputInactive(obs_output_t* output, int timeoutMs)
@@ -240,8 +247,12 @@ int OBSWrapper::finishOutput(bool force)
         bool ok = true;
         const bool encoded = obs_output_get_flags(output) & OBS_OUTPUT_ENCODED;
         if (!encoded && obs_output_active(output)) {
+            if (!force)
+                pushOutHeldFrames();
             obs_output_end_data_capture(output);
             ok = waitForOutputInactive(output, waits.dataCaptureMs);
+            if (ok && !force)
+                waitForWriterToDrain();
         }
         bool forced = false;
         if (ok) {
@@ -277,6 +288,39 @@ int OBSWrapper::finishOutput(bool force)
         releaseRecordingEncoders();
     }
     return result;
+}
+
+void OBSWrapper::pushOutHeldFrames()
+{
+    const int held = encoderHeldFrames();
+    if (held <= 0)
+        return;
+    // A paused output takes no frames; the ones after the resume only push the last ones out and
+    // stay in the encoder themselves.
+    if (paused)
+        obs_output_pause(output, false);
+    const int target = obs_output_get_total_frames(output) + held;
+    QElapsedTimer clock;
+    clock.start();
+    while (obs_output_get_total_frames(output) < target && clock.elapsed() < kHeldFramesWaitMs)
+        QThread::usleep(500);
+}
+
+void OBSWrapper::waitForWriterToDrain()
+{
+    QElapsedTimer clock;
+    clock.start();
+    uint64_t written = obs_output_get_total_bytes(output);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < kWriterQuietMs && clock.elapsed() < kWriterDrainMs) {
+        QThread::msleep(kStopPollMs);
+        const uint64_t now = obs_output_get_total_bytes(output);
+        if (now != written) {
+            written = now;
+            quiet.restart();
+        }
+    }
 }
 
 bool OBSWrapper::releaseStoppedOutput()

@@ -262,6 +262,14 @@ private:
     static QString freshPathBeside(const QString& path);
     // Stops the output within the stop waits and drops it; -1 when it had to be abandoned. No status.
     int finishOutput(bool force);
+    // Frames the raw-frame output's video encoder holds before it hands out a packet (0 when none).
+    int encoderHeldFrames() const;
+    // The raw-frame output's encoder writes a frame only once later frames went in, and the output
+    // drops what it holds when its capture ends: lets exactly that many more frames in, so every frame
+    // captured before the stop reaches the file.
+    void pushOutHeldFrames();
+    // After the capture ended: waits until the output's writer has taken every packet it was handed.
+    void waitForWriterToDrain();
     // Empty when the set-up's files can be written; else the reason for the user (and logs it).
     QString outputPathProblem() const;
     void setRecordingError(const QString& reason);
@@ -269,6 +277,8 @@ private:
     void startDiskWatch();
     void stopDiskWatch();
     void checkFreeSpace();
+    // The recording's folder is gone: stops, and writes what the open file holds back to its path.
+    void stopForRemovedFolder();
     // Bytes the recording still needs to finish its file cleanly.
     qint64 diskMarginBytes() const;
     // Releases what is left when the engine goes: outputs, sources, scene, transition; then libobs.

@@ -29,6 +29,8 @@ constexpr size_t kAltStackSize = 256 * 1024;
 int g_dumpDirFd = -1;
 // Seconds east of UTC, taken at start-up: the handler cannot call localtime() safely.
 long g_utcOffsetSeconds = 0;
+volatile SCCrashHandlerMacOS::FaultFilter g_faultFilter = nullptr;
+struct sigaction g_crashAction {};
 
 // Small async-signal-safe text writer on a fixed buffer.
 class SignalSafeText {
@@ -149,17 +151,28 @@ void SCCrashHandlerMacOS::initialize()
         ::sigaltstack(&stack, nullptr);
     }
 
-    struct sigaction action {};
-    action.sa_handler = &SCCrashHandlerMacOS::crashHandler;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
+    g_crashAction.sa_handler = &SCCrashHandlerMacOS::crashHandler;
+    g_crashAction.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&g_crashAction.sa_mask);
     for (int signal : kFatalSignals)
-        ::sigaction(signal, &action, nullptr);
+        ::sigaction(signal, &g_crashAction, nullptr);
+}
+
+void SCCrashHandlerMacOS::setFaultFilter(FaultFilter filter)
+{
+    g_faultFilter = filter;
 }
 
 void SCCrashHandlerMacOS::crashHandler(int signal)
 {
     const int savedErrno = errno;
+    const FaultFilter filter = g_faultFilter;
+    if (filter && filter(signal)) {
+        // Armed again for the next thread that faults the same way; this one never returns to the fault.
+        ::sigaction(signal, &g_crashAction, nullptr);
+        for (;;)
+            ::pause();
+    }
     void* frames[kMaxFrames];
     const int frameCount = ::backtrace(frames, kMaxFrames);
 

@@ -13,5 +13,11 @@ public:
     // only async-signal-safe calls.
     static void crashHandler(int signal);
 
+    // Asked first, inside the handler (so it may make only async-signal-safe calls): true when the
+    // fault is a known consequence of something another path is already ending the process for. The
+    // faulting thread then leaves no crash log and waits for that end.
+    using FaultFilter = bool (*)(int signal);
+    static void setFaultFilter(FaultFilter filter);
+
     static QString dumpDirectory;
 };

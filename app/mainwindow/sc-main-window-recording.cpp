@@ -6,6 +6,7 @@
 #include "engine/sc-mouse-effect.h"
 #include "engine/sc-mouse-tracker.h"
 #include "engine/sc-obs-wrapper.h"
+#include "engine/sc-recording-journal.h"
 #include "engine/sc-recording-quality.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-format-tables.h"
@@ -456,6 +457,12 @@ void SCMainWindow::startRecordingToFile(QString path)
         return;
     }
     SCLogger::instance()->info(QStringLiteral("Recording started..."));
+    // Noted, so the next start can repair and list the file should this run end before the stop.
+    if (format != int(OutputFormat::M3U8)) {
+        SCRecordingJournal(SCRecordingJournal::defaultFolder(), toolsFolder)
+            .begin(path + QStringLiteral(".") + formatExtension(format),
+                isAudioFormat(format) ? QStringLiteral("audio") : QStringLiteral("video"));
+    }
 
     mouseTracker = new SCMouseTracker(this);
     const QRect screenGeometry = recordTargetScreen ? recordTargetScreen->geometry() : QRect();
@@ -663,6 +670,7 @@ void SCMainWindow::finishStoppedRecording(int stopResult)
             SCLogger::instance()->warning(QStringLiteral("Recording may be incomplete: %1").arg(files.join(QStringLiteral(", "))));
         if (files.isEmpty())
             SCLogger::instance()->warning(QStringLiteral("The recording left no file: %1").arg(outputPath));
+        SCRecordingJournal(SCRecordingJournal::defaultFolder(), toolsFolder).end();
         const bool audio = isAudioFormat(format);
         QTimer::singleShot(0, this, [this, audio] { showFilesPageAfterRecording(audio); });
     }

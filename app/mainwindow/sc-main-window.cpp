@@ -88,12 +88,7 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
         quitting = true;
         startPendingOnPermissions = false;
     }));
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        quitting = true;
-        updateQuickRecordBar();
-        if (isRecording || isExternalRecorderActive())
-            stopRecording();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SCMainWindow::stopRecordingBeforeExit);
 
     if (settings.value(QStringLiteral("general/firstRun")).toBool()) {
         // Cleared first, so a page that fails to open is not tried again at every start.
@@ -114,6 +109,7 @@ SCMainWindow::SCMainWindow(SCMainWindowServices servicesIn, QWidget* parent)
     setupOBSConnection();
     QTimer::singleShot(0, this, [this] { initSettingsToUI(); });
     initQuickRecordBar();
+    recoverUnfinishedRecordings();
 
     analytics->initialize(services.endpoints.analyticsMeasurementId, services.endpoints.analyticsApiSecret);
     analytics->trackEvent(QStringLiteral("app_startup"),
@@ -152,6 +148,14 @@ SCMainWindow::~SCMainWindow()
 void SCMainWindow::setTranslator(std::shared_ptr<SCTranslator> translatorIn)
 {
     translator = std::move(translatorIn);
+}
+
+void SCMainWindow::stopRecordingBeforeExit()
+{
+    quitting = true;
+    updateQuickRecordBar();
+    if (isRecording || isExternalRecorderActive())
+        stopRecording();
 }
 
 void SCMainWindow::quitApplication()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sc-desktop-capture-backend.h"
+#include "engine/sc-recording-journal.h"
 #include "foundation/sc-hotkeys.h"
 #include "foundation/sc-update-document.h"
 #include "mainwindow/sc-main-window-services.h"
@@ -73,6 +74,9 @@ public:
     void setTranslator(std::shared_ptr<SCTranslator> translator);
     // The quit command of the tray and the menus: asks first while a recording runs.
     void quitApplication();
+    // The program is about to end (quit, a termination signal, the display gone): a running recording
+    // is stopped and its file listed.
+    void stopRecordingBeforeExit();
 
     // The main window's own style sheets.
     QString loadMessageBoxStyle() const;
@@ -275,6 +279,9 @@ protected:
     void startRecordingToFile(QString path);
     // After the engine stopped, asked for or not: files, webcam file and mouse track.
     void finishStoppedRecording(int stopResult);
+    // Start-up: repairs the recordings an earlier run left unfinished, then lists and announces them.
+    void recoverUnfinishedRecordings();
+    void showRecoveredRecordings(const QList<SCRecordingJournal::Entry>& recovered);
     void showFilesPageAfterRecording(bool audio);
     void saveMouseTrack(const QString& baseName);
     // The format chosen in the record card; MP4 when none.

@@ -192,15 +192,17 @@ void TestEngineEncoder::presets_writeFormatKeys_data()
     QTest::addColumn<int>("gopSize");
     QTest::addColumn<int>("scaleWidth");
 
-    QTest::newRow("mp4") << 0 << "/r/x.mp4" << "mp4" << "libx264" << "aac" << "" << 300 << 1280;
-    QTest::newRow("avi") << 1 << "/r/x.avi" << "avi" << "mpeg4" << "libmp3lame" << "" << 300 << 1280;
-    QTest::newRow("flv") << 2 << "/r/x.flv" << "flv" << "flv" << "libmp3lame" << "" << 300 << 1280;
+    // Every file is written packet by packet; MP4 as fragments, one at every key frame, one every 2 s.
+    QTest::newRow("mp4") << 0 << "/r/x.mp4" << "mp4" << "libx264" << "aac"
+                         << "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1" << 60 << 1280;
+    QTest::newRow("avi") << 1 << "/r/x.avi" << "avi" << "mpeg4" << "libmp3lame" << "flush_packets=1" << 300 << 1280;
+    QTest::newRow("flv") << 2 << "/r/x.flv" << "flv" << "flv" << "libmp3lame" << "flush_packets=1" << 300 << 1280;
     QTest::newRow("m3u8, last 5 s") << 3 << "/r/x.m3u8" << "hls" << "libx264" << "aac"
                                     << "hls_flags=delete_segments hls_list_size=5" << 60 << 1280;
-    QTest::newRow("gif") << 4 << "/r/x.gif" << "gif" << "gif" << "none" << "" << 300 << 1280;
-    QTest::newRow("mp3") << 5 << "/r/x.mp3" << "mp3" << "png" << "libmp3lame" << "" << 0 << 2;
-    QTest::newRow("aac") << 6 << "/r/x.aac" << "aac" << "none" << "aac" << "" << 0 << 0;
-    QTest::newRow("flac") << 7 << "/r/x.flac" << "flac" << "png" << "flac" << "" << 0 << 2;
+    QTest::newRow("gif") << 4 << "/r/x.gif" << "gif" << "gif" << "none" << "flush_packets=1" << 300 << 1280;
+    QTest::newRow("mp3") << 5 << "/r/x.mp3" << "mp3" << "png" << "libmp3lame" << "flush_packets=1" << 0 << 2;
+    QTest::newRow("aac") << 6 << "/r/x.aac" << "aac" << "none" << "aac" << "flush_packets=1" << 0 << 0;
+    QTest::newRow("flac") << 7 << "/r/x.flac" << "flac" << "png" << "flac" << "flush_packets=1" << 0 << 2;
 }
 
 void TestEngineEncoder::presets_writeFormatKeys()

@@ -1,3 +1,4 @@
+#include "engine/sc-recording-journal.h"
 #include "platform/macos-helpers.h"
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
@@ -11,6 +12,8 @@
 #include <QScreen>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QFile>
 #include <QTest>
 
 using namespace SCEngineFixture;
@@ -20,6 +23,30 @@ namespace {
 constexpr int kRecordMs = 2000;
 constexpr double kDurationTolerance = 0.5;
 constexpr int kStartTimeoutMs = 10000;
+
+// Frames of the file's first video stream, counted by decoding; -1 when it cannot be read.
+int decodedFrames(const QString& path)
+{
+    const QString out = SCTestEnv::runText(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path },
+        60000);
+    bool ok = false;
+    const int frames = out.toInt(&ok);
+    return ok ? frames : -1;
+}
+
+// ffmpeg's complaints while decoding the whole file (empty when it decodes cleanly), or why it could not run.
+QString decodeErrors(const QString& path, const QStringList& before = {})
+{
+    QString out;
+    const int code = SCTestEnv::run(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
+        QStringList { QStringLiteral("-v"), QStringLiteral("error") } + before
+            + QStringList { QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") },
+        &out, 60000);
+    return code == 0 ? out.trimmed() : QStringLiteral("ffmpeg exited with %1: %2").arg(code).arg(out);
+}
 
 struct Recording {
     int startResult = 0;
@@ -92,6 +119,11 @@ private Q_SLOTS:
     void record_withBothSoundSources_writesOneMixedTrack();
     void record_audioOnlyWithoutSoundSource_isRefused();
     void record_windowThenScreen_eachTakesTheChosenFramePath();
+    void stop_writesEveryFrameCapturedBeforeIt_data();
+    void stop_writesEveryFrameCapturedBeforeIt();
+    void record_cutShort_isRepairedUpToTheCut_data();
+    void record_cutShort_isRepairedUpToTheCut();
+    void stop_mp4_hasFullDurationAndSeeks();
 
 private:
     Recording record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds = 0);
@@ -446,6 +478,102 @@ void TestEngineVideo::record_windowThenScreen_eachTakesTheChosenFramePath()
     QVERIFY(engine.updateRecordItem(firstTarget(engine).toUtf8().constData(), RECORD_TYPE_DISPLAY, false, 0, 0, 0, 0));
     setUp();
     QCOMPARE(obs_output_video(engine.output) != obs_get_video(), onSoftwareFramePath());
+}
+
+
+void TestEngineVideo::stop_writesEveryFrameCapturedBeforeIt_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("pausedAtStop");
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4" << false;
+    QTest::newRow("mp4, stopped while paused") << OutputFormat::MP4 << "mp4" << true;
+    QTest::newRow("avi") << OutputFormat::AVI << "avi" << false;
+}
+
+void TestEngineVideo::stop_writesEveryFrameCapturedBeforeIt()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, extension);
+    QFETCH(bool, pausedAtStop);
+    const QString path = recordingsDir() + QStringLiteral("/frames_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',');
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, format, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(kRecordMs);
+    if (pausedAtStop) {
+        QCOMPARE(engine.pauseRecording(), 0);
+        QTest::qWait(300);
+    }
+    const int captured = obs_output_get_total_frames(engine.output);
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    QVERIFY(captured > 30);
+    // Every frame captured before the stop request; one that arrived while the stop began may follow.
+    const int written = decodedFrames(path + u'.' + extension);
+    QVERIFY2(written >= captured && written <= captured + 1, qPrintable(QStringLiteral("%1 of %2").arg(written).arg(captured)));
+}
+
+void TestEngineVideo::record_cutShort_isRepairedUpToTheCut_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("mp4") << OutputFormat::MP4 << "mp4";
+    QTest::newRow("avi") << OutputFormat::AVI << "avi";
+    QTest::newRow("flv") << OutputFormat::FLV << "flv";
+    QTest::newRow("gif") << OutputFormat::GIF << "gif";
+    QTest::newRow("mp3") << OutputFormat::MP3 << "mp3";
+    QTest::newRow("aac") << OutputFormat::AAC << "aac";
+    QTest::newRow("flac") << OutputFormat::FLAC << "flac";
+}
+
+void TestEngineVideo::record_cutShort_isRepairedUpToTheCut()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, extension);
+    const bool sound = int(format) >= int(OutputFormat::MP3);
+    setSoundSources(sound);
+    // What a kill leaves: the file as it is on the disk while the recording runs.
+    const QString path = recordingsDir() + QStringLiteral("/cut_") + extension;
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, format, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(5000);
+    const QString copy = recordingsDir() + QStringLiteral("/cut_copy.") + extension;
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(path + u'.' + extension, copy));
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    const SCRecordingJournal journal(recordingsDir(), QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR));
+    QVERIFY(journal.repair({ copy, sound ? QStringLiteral("audio") : QStringLiteral("video") }));
+    // Everything before the cut plays, but at most the last fragment (2 s) and a little more.
+    const double seconds = duration(copy);
+    QVERIFY2(seconds >= 5.0 - 2.5 && seconds <= 5.0 + kDurationTolerance, qPrintable(QString::number(seconds)));
+    QCOMPARE(decodeErrors(copy), QString());
+}
+
+void TestEngineVideo::stop_mp4_hasFullDurationAndSeeks()
+{
+    const QString path = recordingsDir() + QStringLiteral("/seekable");
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    QTest::qWait(5000);
+    QCOMPARE(engine.stopRecording(false), 0);
+
+    const QString file = path + QStringLiteral(".mp4");
+    const double seconds = duration(probe(file));
+    QVERIFY2(qAbs(seconds - 5.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+    QCOMPARE(decodeErrors(file), QString());
+    // A seek to 4 s lands there: the frames decoded from it are the last second's.
+    const int fromFourSeconds = [&] {
+        const QString out = SCTestEnv::runText(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("4"), QStringLiteral("-i"), file,
+                QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("framecrc"), QStringLiteral("-") },
+            60000);
+        return int(out.split(u'\n').filter(QRegularExpression(QStringLiteral("^0,"))).size());
+    }();
+    QVERIFY2(fromFourSeconds > 0 && fromFourSeconds <= 30 * 1.5, qPrintable(QString::number(fromFourSeconds)));
 }
 
 QTEST_MAIN(TestEngineVideo)

@@ -1,0 +1,175 @@
+// The real program on an X server of the test's own, which then ends as a server ends when the
+// session is over or it crashes: idle, the program exits with 1 and leaves no crash log; while it
+// records, it first finishes the recording and lists the file.
+
+#include "foundation/sc-hotkeys.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
+const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
+constexpr int kWaitMs = 30000;
+constexpr int kIdleRuns = 20;
+
+using SCTestEnv::logText;
+
+QString fileListPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
+}
+
+QStringList listedFiles()
+{
+    QStringList paths;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
+        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
+    return paths;
+}
+
+int logCount(const QString& line)
+{
+    return int(logText().count(line));
+}
+
+// An Xvfb of the test's own; it tells its display number on its standard output.
+class XServer {
+public:
+    XServer()
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                    QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        QByteArray number;
+        QDeadlineTimer deadline(kWaitMs);
+        while (!number.contains('\n') && !deadline.hasExpired() && m_process.waitForReadyRead(1000))
+            number += m_process.readAllStandardOutput();
+        if (number.contains('\n'))
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~XServer() { end(); }
+
+    QString display() const { return m_display; }
+
+    // Ends the server at once, as a crash or the end of the session does.
+    void end()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+QProcessEnvironment onDisplay(const QString& display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+bool exitedWithOne(QProcess& program)
+{
+    return program.waitForFinished(kWaitMs) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1;
+}
+
+}
+
+class TestAppDisplayLoss : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SCTestEnv::useProgramSettings(); }
+
+    void init()
+    {
+        QSettings().clear();
+        QSettings settings;
+        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
+        settings.setValue(QStringLiteral("recording/saveLocation"), folder());
+        settings.sync();
+        QFile::remove(fileListPath());
+        QDir(folder()).removeRecursively();
+        QVERIFY(QDir().mkpath(folder()));
+        QDir(SCTestEnv::logFolder()).removeRecursively();
+    }
+
+    void serverGone_whileIdle_exitsWithOneAndNoCrashLog()
+    {
+        for (int run = 1; run <= kIdleRuns; ++run) {
+            XServer server;
+            QVERIFY(!server.display().isEmpty());
+            QProcess program;
+            program.setProcessEnvironment(onDisplay(server.display()));
+            program.setStandardOutputFile(QProcess::nullDevice());
+            program.setStandardErrorFile(QProcess::nullDevice());
+            program.start(kProgram, {});
+            QVERIFY(SCTestEnv::waitFor([run] { return logCount(QStringLiteral("Info: Main window displayed")) == run; }, kWaitMs));
+            server.end();
+            QVERIFY2(exitedWithOne(program), qPrintable(QStringLiteral("run %1: status %2, code %3").arg(run).arg(program.exitStatus()).arg(program.exitCode())));
+            QVERIFY2(SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*")).isEmpty(), qPrintable(QStringLiteral("run %1").arg(run)));
+        }
+    }
+
+    void serverGone_whileRecording_finishesAndListsTheFile()
+    {
+        XServer server;
+        QVERIFY(!server.display().isEmpty());
+        QProcess program;
+        program.setProcessEnvironment(onDisplay(server.display()));
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(kProgram, {});
+        QVERIFY(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Main window displayed")) == 1; }, kWaitMs));
+
+        QProcess key;
+        key.setProcessEnvironment(onDisplay(server.display()));
+        key.start(QStringLiteral("xdotool"), { QStringLiteral("key"),
+            SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText) });
+        QVERIFY(key.waitForFinished(kWaitMs) && key.exitCode() == 0);
+        QString recording;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            const QStringList files = SCTestEnv::filesIn(folder(), QStringLiteral("Recording_*.mp4"));
+            if (files.isEmpty())
+                return false;
+            recording = folder() + u'/' + files.last();
+            return true;
+        }, kWaitMs));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(3000);
+        const double recorded = clock.elapsed() / 1000.0;
+        server.end();
+        QVERIFY(exitedWithOne(program));
+
+        QVERIFY(SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*")).isEmpty());
+        QCOMPARE(listedFiles(), QStringList { recording });
+        const double seconds = SCTestEnv::runText(kTools + QStringLiteral("/ffprobe"),
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                QStringLiteral("-of"), QStringLiteral("csv=p=0"), recording }, 60000).toDouble();
+        // Up to the end of the server, and the last picture repeated while the loss is noticed and the stop runs.
+        QVERIFY2(seconds >= recorded - 0.5 && seconds <= recorded + 1.5, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY(logText().contains(QStringLiteral("Error: The connection to the X display was lost; finishing and exiting")));
+    }
+
+private:
+    static QString folder() { return SCTestEnv::sandbox() + QStringLiteral("/recordings"); }
+};
+
+QTEST_GUILESS_MAIN(TestAppDisplayLoss)
+#include "tst-app-display-loss.moc"

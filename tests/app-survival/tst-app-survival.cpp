@@ -1,0 +1,345 @@
+// The real program as a user starts it, recording from its default hotkey, when the recording is cut
+// into: a termination signal (shutdown, logout, Ctrl+C, a closed terminal), kill -9 at 5 s and 20 s
+// and the next start, a disk that another program fills all at once, the save folder removed. Each
+// ends with a playable file of what was recorded, on the file list, and the user told what happened.
+
+#include "foundation/sc-hotkeys.h"
+#include "sc-test-env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
+const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
+constexpr int kWaitMs = 30000;
+// Starting the recording to the first frame and stopping at a signal, measured from outside.
+constexpr double kLengthTolerance = 0.5;
+// A kill loses at most the fragment being written: one key frame interval (2 s), and a little more.
+constexpr double kKillLoss = 2.5;
+
+using SCTestEnv::logText;
+
+QString fileListPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
+}
+
+QStringList listedFiles()
+{
+    QStringList paths;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
+        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
+    return paths;
+}
+
+int logCount(const QString& line)
+{
+    return int(logText().count(line));
+}
+
+double probedDuration(const QString& path)
+{
+    return SCTestEnv::runText(kTools + QStringLiteral("/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path }, 60000)
+        .toDouble();
+}
+
+// ffmpeg's complaints while decoding the whole file; empty when it plays cleanly.
+QString decodeErrors(const QString& path)
+{
+    QString out;
+    const int code = SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") },
+        &out, 120000);
+    return code == 0 ? out.trimmed() : QStringLiteral("ffmpeg exited with %1: %2").arg(code).arg(out);
+}
+
+// The whole screen, for a person to look at: <build>/tests/app-survival/screenshots/<name>.png.
+bool saveScreen(const QString& name)
+{
+    const QString folder = QStringLiteral(ZENTRAVO_BINARY_DIR) + QStringLiteral("/tests/app-survival/screenshots");
+    QDir().mkpath(folder);
+    return SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
+               { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                   QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"),
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), folder + u'/' + name + QStringLiteral(".png") })
+        == 0;
+}
+
+// Whether a window named `title` is on screen.
+bool windowShown(const QString& title)
+{
+    return !SCTestEnv::runText(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$') })
+                .isEmpty();
+}
+
+QStringList crashLogs()
+{
+    return SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*"));
+}
+
+// The program started as a user starts it.
+class Program {
+public:
+    Program()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(kProgram, {});
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool waitUntilShown(int displayed)
+    {
+        return SCTestEnv::waitFor([displayed] { return logCount(QStringLiteral("Info: Main window displayed")) >= displayed; }, kWaitMs);
+    }
+
+    // Starts a recording from the default hotkey; true once its file is being written. `recording` is its path.
+    bool startRecording(const QString& folder, QString* recording, QElapsedTimer* clock, const QString& extension = QStringLiteral("mp4"))
+    {
+        const int before = logCount(QStringLiteral("Info: Recording started..."));
+        const QString hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText);
+        if (!SCTestEnv::xdotool({ QStringLiteral("key"), hotkey }))
+            return false;
+        if (!SCTestEnv::waitFor([&] { return logCount(QStringLiteral("Info: Recording started...")) > before; }, kWaitMs))
+            return false;
+        // From the moment the file exists: the output opens it right before the first frame.
+        const bool written = SCTestEnv::waitFor([&] {
+            const QStringList files = SCTestEnv::filesIn(folder, QStringLiteral("Recording_*.") + extension);
+            if (files.isEmpty())
+                return false;
+            *recording = folder + u'/' + files.last();
+            return true;
+        }, kWaitMs);
+        clock->start();
+        return written;
+    }
+
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+
+    // True when the program ended by itself with `code`.
+    bool waitForExit(int code)
+    {
+        return m_process.waitForFinished(kWaitMs) && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == code;
+    }
+
+    bool waitForKill()
+    {
+        return m_process.waitForFinished(kWaitMs) && m_process.exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    QProcess m_process;
+};
+
+}
+
+class TestAppSurvival : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SCTestEnv::useProgramSettings(); }
+
+    // A new account each time, recording at once (no countdown) into a folder of the test's own.
+    void init()
+    {
+        QSettings().clear();
+        QSettings settings;
+        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
+        settings.setValue(QStringLiteral("recording/saveLocation"), folder());
+        settings.sync();
+        QFile::remove(fileListPath());
+        QDir(folder()).removeRecursively();
+        QVERIFY(QDir().mkpath(folder()));
+        QDir(SCTestEnv::logFolder()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        if (!mounted.isEmpty()) {
+            ::umount2(mounted.toLocal8Bit().constData(), MNT_DETACH);
+            mounted.clear();
+        }
+    }
+
+    void signal_whileRecording_finishesAndListsTheFileThenExitsWithZero_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signal_whileRecording_finishesAndListsTheFileThenExitsWithZero()
+    {
+        QFETCH(int, number);
+        QString recording;
+        double recorded = 0;
+        {
+            Program program;
+            QVERIFY(program.waitUntilShown(1));
+            QElapsedTimer clock;
+            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QTest::qWait(3000);
+            recorded = clock.elapsed() / 1000.0;
+            program.signal(number);
+            QVERIFY(program.waitForExit(0));
+        }
+        QCOMPARE(listedFiles(), QStringList { recording });
+        const double seconds = probedDuration(recording);
+        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QCOMPARE(decodeErrors(recording), QString());
+        QVERIFY(logText().contains(QStringLiteral("Info: Recording stopped... 0")));
+        QVERIFY(crashLogs().isEmpty());
+    }
+
+    void kill9_whileRecording_nextStartRecoversListsAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("recordMs");
+        QTest::newRow("MP4 at 5 s") << "MP4" << 5000;
+        QTest::newRow("MP4 at 20 s") << "MP4" << 20000;
+        // The other video formats (the sound-only ones are picked with the screen capture off; the
+        // engine's tests cut and repair those).
+        for (const char* format : { "AVI", "FLV", "GIF" })
+            QTest::addRow("%s at 5 s", format) << QString::fromLatin1(format) << 5000;
+    }
+
+    void kill9_whileRecording_nextStartRecoversListsAndSaysSo()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, recordMs);
+        QSettings().setValue(QStringLiteral("recording/format"), format);
+        QSettings().sync();
+        QString recording;
+        double recorded = 0;
+        {
+            Program program;
+            QVERIFY(program.waitUntilShown(1));
+            QElapsedTimer clock;
+            QVERIFY(program.startRecording(folder(), &recording, &clock, format.toLower()));
+            QTest::qWait(recordMs);
+            recorded = clock.elapsed() / 1000.0;
+            program.signal(SIGKILL);
+            QVERIFY(program.waitForKill());
+        }
+        QVERIFY(listedFiles().isEmpty());
+
+        Program again;
+        QVERIFY(again.waitUntilShown(2));
+        const QString notice = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(notice); }, kWaitMs), qPrintable(logText().right(2000)));
+        QCOMPARE(listedFiles(), QStringList { recording });
+        // The notice is on screen, in a window of its own.
+        QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Recovered")); }, kWaitMs));
+        QVERIFY(saveScreen(QStringLiteral("recovered-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        again.signal(SIGTERM);
+        QVERIFY(again.waitForExit(0));
+
+        const double seconds = probedDuration(recording);
+        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
+            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QCOMPARE(decodeErrors(recording), QString());
+        // Recovered once: a third start finds nothing left to recover.
+        QCOMPARE(logCount(notice), 1);
+    }
+
+    void diskFilledByAnotherProgram_messageMatchesTheFile()
+    {
+        // A small disk of its own for the recordings; needs the right to mount one.
+        const QString disk = folder() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64m") != 0)
+            QSKIP("no right to mount a small disk here");
+        mounted = disk;
+        QSettings().setValue(QStringLiteral("recording/saveLocation"), disk);
+        QSettings().sync();
+
+        QString recording;
+        Program program;
+        QVERIFY(program.waitUntilShown(1));
+        QElapsedTimer clock;
+        QVERIFY(program.startRecording(disk, &recording, &clock));
+        QTest::qWait(3000);
+        const double recorded = clock.elapsed() / 1000.0;
+        // Another program takes every byte that is left at once.
+        {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'x');
+            while (filler.write(block) == block.size()) { }
+        }
+        QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
+            qPrintable(logText().right(2000)));
+        const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
+        QVERIFY2(SCTestEnv::waitFor([&] { return listedFiles().contains(recording); }, kWaitMs), qPrintable(said));
+        QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Stopped")); }, kWaitMs));
+        QVERIFY(saveScreen(QStringLiteral("disk-full")));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit(0));
+
+        // The message says the recording is kept: the file plays up to (about) the moment the disk filled.
+        QVERIFY2(said.contains(QStringLiteral("What was recorded until then is kept")), qPrintable(said));
+        const double seconds = probedDuration(recording);
+        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + 1.0, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        const QString errors = decodeErrors(recording);
+        QVERIFY2(!errors.startsWith(QStringLiteral("ffmpeg exited")), qPrintable(errors));
+    }
+
+    void saveFolderRemoved_stopsWithMessageAndKeepsTheRecording()
+    {
+        QString recording;
+        Program program;
+        QVERIFY(program.waitUntilShown(1));
+        QElapsedTimer clock;
+        QVERIFY(program.startRecording(folder(), &recording, &clock));
+        QTest::qWait(3000);
+        const double recorded = clock.elapsed() / 1000.0;
+        QVERIFY(QDir(folder()).removeRecursively());
+
+        QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
+            qPrintable(logText().right(2000)));
+        const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
+        QVERIFY2(said.contains(QStringLiteral("was removed during the recording")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("saved again")), qPrintable(said));
+        QVERIFY(SCTestEnv::waitFor([&] { return listedFiles().contains(recording); }, kWaitMs));
+        // The message is on screen.
+        QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Stopped")); }, kWaitMs));
+        QVERIFY(saveScreen(QStringLiteral("folder-removed")));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit(0));
+
+        const double seconds = probedDuration(recording);
+        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance + 0.25, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QCOMPARE(decodeErrors(recording), QString());
+    }
+
+private:
+    static QString folder() { return SCTestEnv::sandbox() + QStringLiteral("/recordings"); }
+
+    QString mounted;
+};
+
+QTEST_GUILESS_MAIN(TestAppSurvival)
+#include "tst-app-survival.moc"
