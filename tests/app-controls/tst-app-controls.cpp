@@ -52,6 +52,7 @@ const QPoint kDragFrom(600, 300);
 const QPoint kDragTo(1000, 600);
 
 using SCProgramDesktop::click;
+using SCProgramDesktop::drag;
 using SCProgramDesktop::fileListPath;
 using SCProgramDesktop::key;
 using SCProgramDesktop::listedFiles;
@@ -77,16 +78,6 @@ QRect windowOfSize(const QSize& size)
 QRect regionTitleBar()
 {
     return programWindow([](const QRect& geometry) { return geometry.height() == kRegionTitleBarHeight; });
-}
-
-// Drags with the left button held, in steps, as a hand does.
-bool drag(const QPoint& from, const QPoint& to)
-{
-    const QPoint middle = (from + to) / 2;
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
-        QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-        QStringLiteral("mouseup"), QStringLiteral("1") });
 }
 
 QString screenshotPath(const QString& name)

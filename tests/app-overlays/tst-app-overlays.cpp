@@ -39,6 +39,7 @@ constexpr int kCaptureToDraw = 33;
 const QPoint kMinimiseButton(37, 21);
 
 using SCProgramDesktop::click;
+using SCProgramDesktop::drag;
 using SCProgramDesktop::holdsText;
 using SCProgramDesktop::key;
 using SCProgramDesktop::listedFiles;
@@ -105,16 +106,6 @@ bool mainWindowShown()
 bool composited()
 {
     return !searchWindows({ QStringLiteral("--name"), QStringLiteral("^xcompmgr$") }).isEmpty();
-}
-
-bool drag(const QPoint& from, const QPoint& to)
-{
-    const QString steps = QStringLiteral("%1 %2").arg((from.x() + to.x()) / 2).arg((from.y() + to.y()) / 2);
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-               QStringLiteral("mousedown"), QStringLiteral("1") })
-        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), steps.section(u' ', 0, 0), steps.section(u' ', 1, 1) })
-        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-            QStringLiteral("mouseup"), QStringLiteral("1") });
 }
 
 QString hotkey(SCHotkeys::Action action)

@@ -52,6 +52,16 @@ bool key(const QString& keys)
     return SCTestEnv::xdotool({ QStringLiteral("key"), keys });
 }
 
+bool drag(const QPoint& from, const QPoint& to)
+{
+    const QPoint middle = (from + to) / 2;
+    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+               QStringLiteral("mousedown"), QStringLiteral("1") })
+        && moveTo(middle)
+        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+            QStringLiteral("mouseup"), QStringLiteral("1") });
+}
+
 bool holdsText(const QImage& image, const QRect& area, int lightness)
 {
     const QRect clipped = area & image.rect();

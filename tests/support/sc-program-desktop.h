@@ -28,6 +28,8 @@ QList<Window> programWindows(bool onlyVisible = false);
 bool moveTo(const QPoint& at);
 bool click(const QPoint& at, int button = 1);
 bool key(const QString& keys);
+// Drags with the left button held, in steps, as a hand does: each step is an xdotool run of its own.
+bool drag(const QPoint& from, const QPoint& to);
 
 // Whether `area` of a dark screen image holds pixels lighter than `lightness`, as a line of text there does.
 bool holdsText(const QImage& image, const QRect& area, int lightness = 160);
