@@ -5,17 +5,16 @@
 // written to <build>/tests/app-controls/screenshots/ for a person to look at.
 
 #include "foundation/sc-hotkeys.h"
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 
 #include <functional>
@@ -52,28 +51,18 @@ constexpr int kButtonRowY = 27;
 const QPoint kDragFrom(600, 300);
 const QPoint kDragTo(1000, 600);
 
+using SCProgramDesktop::click;
+using SCProgramDesktop::drag;
+using SCProgramDesktop::fileListPath;
+using SCProgramDesktop::key;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
 using SCTestEnv::runText;
-using SCTestEnv::xWindowGeometry;
-
-// The program's windows on screen, with where they are.
-QList<std::pair<QString, QRect>> programWindows()
-{
-    QList<std::pair<QString, QRect>> windows;
-    const QStringList ids = runText(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("^Zentravo$") })
-                                .split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        const QRect geometry = xWindowGeometry(id);
-        if (geometry.isValid())
-            windows.append({ id, geometry });
-    }
-    return windows;
-}
 
 // Where a visible window of the program that passes `test` is; null when none is on screen.
 QRect programWindow(const std::function<bool(const QRect&)>& test)
 {
-    for (const auto& [id, geometry] : programWindows()) {
+    for (const auto& [id, geometry] : SCProgramDesktop::programWindows(true)) {
         if (test(geometry))
             return geometry;
     }
@@ -89,27 +78,6 @@ QRect windowOfSize(const QSize& size)
 QRect regionTitleBar()
 {
     return programWindow([](const QRect& geometry) { return geometry.height() == kRegionTitleBarHeight; });
-}
-
-bool click(const QPoint& at)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-        QStringLiteral("click"), QStringLiteral("1") });
-}
-
-bool key(const QString& keys)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("key"), keys });
-}
-
-// Drags with the left button held, in steps, as a hand does.
-bool drag(const QPoint& from, const QPoint& to)
-{
-    const QPoint middle = (from + to) / 2;
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
-        QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-        QStringLiteral("mouseup"), QStringLiteral("1") });
 }
 
 QString screenshotPath(const QString& name)
@@ -128,28 +96,6 @@ QImage grabScreen(const QString& name)
             QStringLiteral("-video_size"), QStringLiteral("1920x1080"), QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"),
             QStringLiteral("-frames:v"), QStringLiteral("1"), file });
     return QImage(file);
-}
-
-QString fileListPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
-}
-
-// The file list's entries of `type` ("video", "screenshot", ...).
-QStringList listedFiles(const QString& type)
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array()) {
-        const QJsonObject file = entry.toObject();
-        if (file.value(QStringLiteral("properties")).toObject().value(QStringLiteral("type")).toString() == type)
-            paths << file.value(QStringLiteral("filepath")).toString();
-    }
-    return paths;
-}
-
-int logCount(const QString& line)
-{
-    return int(SCTestEnv::logText().count(line));
 }
 
 // The width and height of a recording's first video stream.
@@ -257,7 +203,7 @@ public:
     {
         QString id;
         const bool shown = SCTestEnv::waitFor([&] {
-            for (const auto& [window, geometry] : programWindows()) {
+            for (const auto& [window, geometry] : SCProgramDesktop::programWindows(true)) {
                 if (geometry.size() == kMainWindow)
                     id = window;
             }
@@ -286,16 +232,8 @@ class AppControlsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { SCTestEnv::useProgramSettings(); }
 
-    // A new account each time: no settings, no file list, no videos or pictures, no logs.
-    void init()
-    {
-        QSettings().clear();
-        QSettings().sync();
-        QFile::remove(fileListPath());
-        QDir(QDir::homePath() + QStringLiteral("/Videos")).removeRecursively();
-        QDir(QDir::homePath() + QStringLiteral("/Pictures")).removeRecursively();
-        QDir(SCTestEnv::logFolder()).removeRecursively();
-    }
+    // A new account each time.
+    void init() { SCProgramDesktop::clearAccount(); }
 
     void captureSize_recordsThePresetsSize_data()
     {

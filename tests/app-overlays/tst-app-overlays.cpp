@@ -5,19 +5,16 @@
 // of each step go to <build>/tests/<test>/screenshots/ for a person to look at.
 
 #include "foundation/sc-hotkeys.h"
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
-#include <QSettings>
 #include <QTest>
 
 #include <algorithm>
@@ -41,37 +38,19 @@ constexpr int kCaptureToDraw = 33;
 // The main window's minimise button, from its top-left corner.
 const QPoint kMinimiseButton(37, 21);
 
+using SCProgramDesktop::click;
+using SCProgramDesktop::drag;
+using SCProgramDesktop::holdsText;
+using SCProgramDesktop::key;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
+using SCProgramDesktop::moveTo;
+using SCProgramDesktop::picturesFolder;
+using SCProgramDesktop::programWindows;
+using SCProgramDesktop::recordingsFolder;
+using SCProgramDesktop::searchWindows;
+using SCProgramDesktop::Window;
 using SCTestEnv::xWindowGeometry;
-
-struct Window {
-    QString id;
-    QRect geometry;
-};
-
-// The windows xdotool finds, by their ids. A search fails when a window goes while it looks (an X
-// error, its text in the output): that search finds nothing, the caller's next poll tries again.
-QStringList searchWindows(const QStringList& arguments)
-{
-    QString output;
-    if (SCTestEnv::run(QStringLiteral("xdotool"), QStringList { QStringLiteral("search") } + arguments, &output) != 0)
-        return {};
-    QStringList ids = output.split(u'\n', Qt::SkipEmptyParts);
-    ids.removeIf([](const QString& id) { bool number = false; id.toULongLong(&number); return !number; });
-    return ids;
-}
-
-// The program's windows on screen, with where they are; tool tips and override-redirect bars included.
-QList<Window> programWindows()
-{
-    QList<Window> windows;
-    const QStringList ids = searchWindows({ QStringLiteral("--class"), QStringLiteral("^Zentravo$") });
-    for (const QString& id : ids) {
-        const QRect geometry = xWindowGeometry(id);
-        if (geometry.isValid())
-            windows.append({ id, geometry });
-    }
-    return windows;
-}
 
 // Waits for a window of the program that was not on screen before and matches `test`.
 QRect waitForNewWindow(const QStringList& before, const std::function<bool(const QRect&)>& test, int timeoutMs = kWaitMs)
@@ -127,32 +106,6 @@ bool mainWindowShown()
 bool composited()
 {
     return !searchWindows({ QStringLiteral("--name"), QStringLiteral("^xcompmgr$") }).isEmpty();
-}
-
-bool moveTo(const QPoint& at)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) });
-}
-
-bool click(const QPoint& at)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-        QStringLiteral("click"), QStringLiteral("1") });
-}
-
-bool key(const QString& keys)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("key"), keys });
-}
-
-bool drag(const QPoint& from, const QPoint& to)
-{
-    const QString steps = QStringLiteral("%1 %2").arg((from.x() + to.x()) / 2).arg((from.y() + to.y()) / 2);
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-               QStringLiteral("mousedown"), QStringLiteral("1") })
-        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), steps.section(u' ', 0, 0), steps.section(u' ', 1, 1) })
-        && SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-            QStringLiteral("mouseup"), QStringLiteral("1") });
 }
 
 QString hotkey(SCHotkeys::Action action)
@@ -215,18 +168,6 @@ QRect redButton(const QImage& screen, const QRect& area)
     return buttons.size() == 1 ? buttons.first() : QRect();
 }
 
-bool holdsLightText(const QImage& image, const QRect& area, int lightness)
-{
-    const QRect clipped = area & image.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (image.pixelColor(x, y).lightness() > lightness)
-                return true;
-        }
-    }
-    return false;
-}
-
 // Rests the pointer on `at` and waits for the tool tip: a window of the program, new or moved there
 // (the program reuses one for all its tips), just below the pointer (above it near the screen's
 // bottom), with light text on it. Null when none shows.
@@ -248,40 +189,12 @@ QRect showToolTip(const QPoint& at)
         }
         return false;
     }, kTooltipWaitMs);
-    return tip.isValid() && holdsLightText(grabScreen(), tip, 200) ? tip : QRect();
+    return tip.isValid() && holdsText(grabScreen(), tip, 200) ? tip : QRect();
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-QString fileListPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
-}
-
-QStringList listedFiles()
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
-        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
-    return paths;
-}
-
-QString picturesFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Pictures/Zentravo");
-}
-
-QString videosFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Videos/Zentravo");
-}
-
-int logCount(const QString& line)
-{
-    return int(SCTestEnv::logText().count(line));
 }
 
 // Set in the environment of this test's second process, which only shows the desk.
@@ -333,7 +246,7 @@ void checkSavedMessage(const QString& step)
     const QRect title(message.left(), message.top(), message.width(), kMessageTitleHeight);
     const bool visible = SCTestEnv::waitFor([&] {
         screen = grabScreen();
-        return near(screen.pixelColor(background), kMessageBackground, 2) && holdsLightText(screen, title, 235);
+        return near(screen.pixelColor(background), kMessageBackground, 2) && holdsText(screen, title, 235);
     }, kWaitMs);
     keepScreenshot(screen, step);
     QVERIFY2(visible, qPrintable(QStringLiteral("message at %1,%2 %3x%4 shows %5")
@@ -371,12 +284,7 @@ private Q_SLOTS:
     // A new account each time: no settings, no file list, no pictures or videos, no logs.
     void init()
     {
-        QSettings().clear();
-        QSettings().sync();
-        QFile::remove(fileListPath());
-        QDir(picturesFolder()).removeRecursively();
-        QDir(videosFolder()).removeRecursively();
-        QDir(SCTestEnv::logFolder()).removeRecursively();
+        SCProgramDesktop::clearAccount();
         QVERIFY(moveTo(QPoint(kScreen.width() / 2, kScreen.height() - 40)));
     }
 
@@ -496,13 +404,13 @@ private Q_SLOTS:
         QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
         QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
             qPrintable(SCTestEnv::logText().right(2000)));
-        const QStringList videos = SCTestEnv::filesIn(videosFolder(), QStringLiteral("*.mp4"));
+        const QStringList videos = SCTestEnv::filesIn(recordingsFolder(), QStringLiteral("*.mp4"));
         QCOMPARE(videos.size(), 1);
 
         const QString frameFile = SCTestEnv::sandbox() + QStringLiteral("/frame.png");
         QCOMPARE(SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"),
                      { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"), QStringLiteral("1"),
-                         QStringLiteral("-i"), videosFolder() + u'/' + videos.first(), QStringLiteral("-frames:v"), QStringLiteral("1"), frameFile }),
+                         QStringLiteral("-i"), recordingsFolder() + u'/' + videos.first(), QStringLiteral("-frames:v"), QStringLiteral("1"), frameFile }),
             0);
         const QImage frame = QImage(frameFile).convertToFormat(QImage::Format_RGB32);
         QVERIFY(!frame.isNull());

@@ -5,17 +5,16 @@
 // to <build>/tests/app-recording/screenshots/ for a person to look at.
 
 #include "foundation/sc-hotkeys.h"
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTest>
 
 #include <algorithm>
@@ -39,22 +38,14 @@ constexpr int kMenuTextX = 60;
 
 enum class Trigger { Hotkey, Window, Tray };
 
+using SCProgramDesktop::click;
+using SCProgramDesktop::holdsText;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
+using SCProgramDesktop::programWindows;
+using SCProgramDesktop::recordingsFolder;
 using SCTestEnv::runText;
 using SCTestEnv::xWindowGeometry;
-
-// The program's visible windows, with where they are.
-QList<std::pair<QString, QRect>> programWindows()
-{
-    QList<std::pair<QString, QRect>> windows;
-    const QStringList ids = runText(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("^Zentravo$") })
-                                .split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        const QRect geometry = xWindowGeometry(id);
-        if (geometry.isValid())
-            windows.append({ id, geometry });
-    }
-    return windows;
-}
 
 // The program's icon in the tray: a small window at the top of the screen, inside the tray's panel.
 QRect trayIcon()
@@ -64,12 +55,6 @@ QRect trayIcon()
             return geometry;
     }
     return {};
-}
-
-bool click(const QPoint& at, int button = 1)
-{
-    return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-        QStringLiteral("click"), QString::number(button) });
 }
 
 // Opens the tray icon's menu and clicks its row `row`, after `separators` separators.
@@ -82,39 +67,9 @@ bool clickTrayMenuRow(int row, int separators)
     // The menu: a window of the program that opens below the pointer.
     const bool open = SCTestEnv::waitFor([&] {
         const auto windows = programWindows();
-        return std::any_of(windows.cbegin(), windows.cend(), [&](const auto& window) { return window.second.contains(item); });
+        return std::any_of(windows.cbegin(), windows.cend(), [&](const auto& window) { return window.geometry.contains(item); });
     }, kWaitMs);
     return open && click(item);
-}
-
-// Whether `area` of a dark window holds light pixels, as a line of text there does.
-bool holdsText(const QImage& image, const QRect& area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.valid(x, y) && image.pixelColor(x, y).lightness() > 160)
-                return true;
-        }
-    }
-    return false;
-}
-
-QString recordingsFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Videos/Zentravo");
-}
-
-QString fileListPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
-}
-
-QStringList listedFiles()
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
-        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
-    return paths;
 }
 
 QString screenshotPath(const QString& name)
@@ -205,11 +160,6 @@ private:
     QString m_window;
 };
 
-int logCount(const QString& line)
-{
-    return int(SCTestEnv::logText().count(line));
-}
-
 }
 
 Q_DECLARE_METATYPE(Trigger)
@@ -220,15 +170,8 @@ class AppRecordingTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { SCTestEnv::useProgramSettings(); }
 
-    // A new account each time: no settings, no file list, no videos folder, no logs.
-    void init()
-    {
-        QSettings().clear();
-        QSettings().sync();
-        QFile::remove(fileListPath());
-        QDir(QDir::homePath() + QStringLiteral("/Videos")).removeRecursively();
-        QDir(SCTestEnv::logFolder()).removeRecursively();
-    }
+    // A new account each time.
+    void init() { SCProgramDesktop::clearAccount(); }
 
     void recording_endsPlayableAndListedAfterRestart_data()
     {

@@ -3,6 +3,7 @@
 // folders it cannot write, a Wayland session's platform variable, no sound server. Screenshots of the
 // messages it shows are written to <build>/tests/app-robustness/screenshots/ for a person to look at.
 
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDateTime>
@@ -35,27 +36,18 @@ const QRect kFirstFileRow(75, 125, 670, 40); // the files page's list, its first
 // Another account's user id (the tests run as root here).
 constexpr uid_t kOtherAccount = 65534;
 
+using SCProgramDesktop::dataFolder;
+using SCProgramDesktop::fileListPath;
+using SCProgramDesktop::holdsText;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
+using SCProgramDesktop::recordingsFolder;
 using SCTestEnv::logText;
 using SCTestEnv::runText;
 
 QString storePath()
 {
     return QSettings().fileName();
-}
-
-QString dataFolder()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo");
-}
-
-QString fileListPath()
-{
-    return dataFolder() + QStringLiteral("/file_data.json");
-}
-
-QString recordingsFolder()
-{
-    return QDir::homePath() + QStringLiteral("/Videos/Zentravo");
 }
 
 QString trackingFolder()
@@ -81,19 +73,6 @@ void writeStore(const QJsonObject& members)
 QJsonObject readStore()
 {
     return QJsonDocument::fromJson(SCTestEnv::readFile(storePath())).object();
-}
-
-QStringList listedFiles()
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
-        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
-    return paths;
-}
-
-int logCount(const QString& line)
-{
-    return int(logText().count(line));
 }
 
 // The visible windows titled `title` exactly.
@@ -122,18 +101,6 @@ bool saveScreenshot(const QString& id, const QString& name)
     const QDir folder(QStringLiteral(ZENTRAVO_SCREENSHOTS));
     folder.mkpath(QStringLiteral("."));
     return grabScreenArea(SCTestEnv::xWindowGeometry(id)).save(folder.filePath(name + QStringLiteral(".png")));
-}
-
-// Whether `area` of a dark window holds light pixels, as a line of text there does.
-bool holdsText(const QImage& image, const QRect& area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.valid(x, y) && image.pixelColor(x, y).lightness() > 160)
-                return true;
-        }
-    }
-    return false;
 }
 
 // Whether the file of the recording the log names last holds data.

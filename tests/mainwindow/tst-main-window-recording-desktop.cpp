@@ -7,6 +7,7 @@
 #include "mainwindow/sc-main-window.h"
 #include "engine/sc-obs-wrapper.h"
 #include "sc-engine-fixture.h"
+#include "sc-main-window-fixture.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
 #include "widgets/sc-switch-widget.h"
@@ -54,29 +55,6 @@ public:
         return index.data(SCFileManager::kPathRole).toString();
     }
 };
-
-}
-
-namespace {
-
-// Opens the record card's capture-ratio combo with a click on its text and takes entry `index` in the
-// open popup with the arrow keys and Return, as a user does.
-bool chooseCaptureRatio(QWidget* window, int index)
-{
-    auto* combo = window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox"));
-    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton, {}, combo->lineEdit()->rect().center());
-    QAbstractItemView* view = combo->view();
-    if (!SCTestEnv::waitFor([view] { return view->isVisible(); }, 5000))
-        return false;
-    while (view->currentIndex().row() != index) {
-        const int row = view->currentIndex().row();
-        QTest::keyClick(view, row < index ? Qt::Key_Down : Qt::Key_Up);
-        if (view->currentIndex().row() == row)
-            return false;
-    }
-    QTest::keyClick(view, Qt::Key_Return);
-    return SCTestEnv::waitFor([view] { return !view->isVisible(); }, 5000);
-}
 
 }
 
@@ -216,7 +194,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         if (preset > 0) {
             window->showFromTray();
-            QVERIFY(chooseCaptureRatio(window.get(), preset));
+            QVERIFY(chooseInPopup(window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox")), preset));
         } else {
             window->recordingMode = RegionMode;
             window->regionStart = QPoint(100, 50);
@@ -228,7 +206,7 @@ private Q_SLOTS:
         const QJsonObject video = SCEngineFixture::firstVideoStream(SCEngineFixture::probe(window->outputPath + QStringLiteral(".mp4")));
         QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
         window->showFromTray();
-        QVERIFY(chooseCaptureRatio(window.get(), 0));
+        QVERIFY(chooseInPopup(window->findChild<QComboBox*>(QStringLiteral("captureRatioComboBox")), 0));
     }
 
     void schedule_startsAndStopsThenLeavesALaterRecordingAlone()
