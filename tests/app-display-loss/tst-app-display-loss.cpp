@@ -3,14 +3,12 @@
 // records, it first finishes the recording and lists the file.
 
 #include "foundation/sc-hotkeys.h"
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -24,23 +22,9 @@ constexpr int kIdleRuns = 20;
 
 using SCTestEnv::logText;
 
-QString fileListPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
-}
-
-QStringList listedFiles()
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
-        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
-    return paths;
-}
-
-int logCount(const QString& line)
-{
-    return int(logText().count(line));
-}
+using SCProgramDesktop::fileListPath;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
 
 // An Xvfb of the test's own; it tells its display number on its standard output.
 class XServer {

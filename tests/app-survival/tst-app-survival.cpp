@@ -4,15 +4,13 @@
 // ends with a playable file of what was recorded, on the file list, and the user told what happened.
 
 #include "foundation/sc-hotkeys.h"
+#include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -32,23 +30,9 @@ constexpr double kKillLoss = 2.5;
 
 using SCTestEnv::logText;
 
-QString fileListPath()
-{
-    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/file_data.json");
-}
-
-QStringList listedFiles()
-{
-    QStringList paths;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(SCTestEnv::readFile(fileListPath())).array())
-        paths << entry.toObject().value(QStringLiteral("filepath")).toString();
-    return paths;
-}
-
-int logCount(const QString& line)
-{
-    return int(logText().count(line));
-}
+using SCProgramDesktop::fileListPath;
+using SCProgramDesktop::listedFiles;
+using SCProgramDesktop::logCount;
 
 double probedDuration(const QString& path)
 {
