@@ -6,11 +6,8 @@
 #include "sc-program-desktop.h"
 #include "sc-test-env.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -22,7 +19,6 @@ constexpr int kIdleRuns = 20;
 
 using SCTestEnv::logText;
 
-using SCProgramDesktop::fileListPath;
 using SCProgramDesktop::listedFiles;
 using SCProgramDesktop::logCount;
 
@@ -83,15 +79,7 @@ private Q_SLOTS:
 
     void init()
     {
-        QSettings().clear();
-        QSettings settings;
-        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
-        settings.setValue(QStringLiteral("recording/saveLocation"), folder());
-        settings.sync();
-        QFile::remove(fileListPath());
-        QDir(folder()).removeRecursively();
-        QVERIFY(QDir().mkpath(folder()));
-        QDir(SCTestEnv::logFolder()).removeRecursively();
+        QVERIFY(SCProgramDesktop::clearAccountRecordingAtOnceInto(folder()));
     }
 
     void serverGone_whileIdle_exitsWithOneAndNoCrashLog()

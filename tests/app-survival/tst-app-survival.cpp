@@ -30,7 +30,6 @@ constexpr double kKillLoss = 2.5;
 
 using SCTestEnv::logText;
 
-using SCProgramDesktop::fileListPath;
 using SCProgramDesktop::listedFiles;
 using SCProgramDesktop::logCount;
 
@@ -148,15 +147,7 @@ private Q_SLOTS:
     // A new account each time, recording at once (no countdown) into a folder of the test's own.
     void init()
     {
-        QSettings().clear();
-        QSettings settings;
-        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
-        settings.setValue(QStringLiteral("recording/saveLocation"), folder());
-        settings.sync();
-        QFile::remove(fileListPath());
-        QDir(folder()).removeRecursively();
-        QVERIFY(QDir().mkpath(folder()));
-        QDir(SCTestEnv::logFolder()).removeRecursively();
+        QVERIFY(SCProgramDesktop::clearAccountRecordingAtOnceInto(folder()));
     }
 
     void cleanup()

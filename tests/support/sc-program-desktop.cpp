@@ -120,4 +120,15 @@ void clearAccount()
     QDir(SCTestEnv::logFolder()).removeRecursively();
 }
 
+bool clearAccountRecordingAtOnceInto(const QString& folder)
+{
+    clearAccount();
+    QSettings settings;
+    settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
+    settings.setValue(QStringLiteral("recording/saveLocation"), folder);
+    settings.sync();
+    QDir(folder).removeRecursively();
+    return QDir().mkpath(folder);
+}
+
 }

@@ -49,5 +49,8 @@ int logCount(const QString& line);
 
 // A new account: no settings, no file list, no videos or pictures, no logs.
 void clearAccount();
+// A new account whose recordings start at once (no countdown) into `folder`, made empty; false when
+// the folder cannot be made.
+bool clearAccountRecordingAtOnceInto(const QString& folder);
 
 }
