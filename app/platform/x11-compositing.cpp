@@ -1,12 +1,10 @@
 #include "platform/x11-compositing.h"
+#include "platform/x11-xcb-reply.h"
 
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace X11Compositing {
 
@@ -16,12 +14,6 @@ std::optional<bool>& overrideValue()
 {
     static std::optional<bool> value;
     return value;
-}
-
-template <typename T>
-std::unique_ptr<T, decltype(&std::free)> takeReply(T* reply)
-{
-    return std::unique_ptr<T, decltype(&std::free)>(reply, &std::free);
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "platform/x11-screens.h"
+#include "platform/x11-xcb-reply.h"
 
 #include <QGuiApplication>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xinerama.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace X11Screens {
 
@@ -17,15 +15,6 @@ MonitorSource& monitorSourceOverride()
 {
     static MonitorSource source;
     return source;
-}
-
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-XcbReply<T> takeReply(T* reply)
-{
-    return XcbReply<T>(reply, &std::free);
 }
 
 // RandR 1.5 monitors, active ones only; empty when the extension cannot list monitors.

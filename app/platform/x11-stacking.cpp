@@ -1,4 +1,5 @@
 #include "platform/x11-stacking.h"
+#include "platform/x11-xcb-reply.h"
 
 #include <QApplication>
 #include <QSet>
@@ -6,18 +7,9 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace X11Stacking {
 
 namespace {
-
-template <typename T>
-std::unique_ptr<T, decltype(&std::free)> takeReply(T* reply)
-{
-    return std::unique_ptr<T, decltype(&std::free)>(reply, &std::free);
-}
 
 // The window's ancestor that is a child of the root: the window manager's frame, or the window itself.
 xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t* root)
