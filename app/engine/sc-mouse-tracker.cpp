@@ -214,3 +214,8 @@ bool SCMouseTracker::toRegion(int& x, int& y) const
     y -= topLeft.y();
     return true;
 }
+
+QString SCMouseTracker::trackFilePath(const QString& dataFolder, const QString& baseName)
+{
+    return dataFolder + QStringLiteral("/mouse-tracking/") + baseName + QStringLiteral("_mouse_tracking_data.json");
+}

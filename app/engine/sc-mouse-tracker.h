@@ -41,6 +41,9 @@ public:
     bool saveToJson(const QString& path);
     // Milliseconds since the Unix epoch.
     qint64 getCurrentTimestamp() const;
+    // Where the mouse-tracking file of the recording named `baseName` lives:
+    // "<dataFolder>/mouse-tracking/<baseName>_mouse_tracking_data.json".
+    static QString trackFilePath(const QString& dataFolder, const QString& baseName);
 
 private:
     void pollMousePosition();

@@ -48,16 +48,17 @@ OBSData startPreset(const QString& path, const PresetBase& base)
     obs_data_set_string(preset, "url", url.toUtf8().constData());
     obs_data_set_string(preset, "format_name", base.formatName);
     obs_data_set_string(preset, "format_mime_type", base.mimeType);
+    // Written packet by packet, so that a recording cut short keeps what was encoded.
+    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     qDebug().noquote() << QStringLiteral("Output file path (%1):").arg(QString::fromLatin1(base.extension).toUpper())
                        << url;
     return preset;
 }
 
-// A video preset: written packet by packet, one key frame every `gopSeconds`.
+// A video preset: one key frame every `gopSeconds`.
 OBSData startVideoPreset(const QString& path, const PresetBase& base, int fps, int gopSeconds)
 {
     OBSData preset = startPreset(path, base);
-    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_int(preset, "gop_size", fps * gopSeconds);
     obs_data_set_bool(preset, "video", true);
     return preset;
@@ -146,7 +147,6 @@ OBSData OBSWrapper::gifSettings(QString path, int fps, int bitrate, int width, i
 OBSData OBSWrapper::mp3Settings(QString path)
 {
     OBSData preset = startPreset(path, { "mp3", "mp3", "audio/mpeg" });
-    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "libmp3lame", kCodecMp3);
     return preset;
@@ -155,7 +155,6 @@ OBSData OBSWrapper::mp3Settings(QString path)
 OBSData OBSWrapper::aacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "aac", "aac", "audio/aac" });
-    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     obs_data_set_bool(preset, "video", false);
     obs_data_set_string(preset, "video_encoder", "none");
     setAudio(preset, "aac", kCodecAac);
@@ -165,7 +164,6 @@ OBSData OBSWrapper::aacSettings(QString path)
 OBSData OBSWrapper::flacSettings(QString path)
 {
     OBSData preset = startPreset(path, { "flac", "flac", "audio/flac" });
-    obs_data_set_string(preset, "muxer_settings", kFlushEachPacket);
     setVideo(preset, kStillPictureBitrateKbps, "png", kCodecPng, kStillPictureSize, kStillPictureSize);
     setAudio(preset, "flac", kCodecFlac);
     return preset;

@@ -254,7 +254,7 @@ void SCSoftwareFramePath::run()
                 kept.update(source, sourceStride, QSize(width, height), copied | painted);
             else
                 kept.forget();
-            if (!incremental && rect.size() != QSize(width, height)) {
+            if (rect.size() != QSize(width, height)) {
                 scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
                 libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(),
                     width * kBytesPerPixel, width, height, libyuv::kFilterBilinear);

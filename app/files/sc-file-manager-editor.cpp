@@ -1,5 +1,6 @@
 // The hand-off of a list entry to the external editor: its parameters file and its start.
 
+#include "engine/sc-mouse-tracker.h"
 #include "files/sc-atomic-file.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-bundled-tools.h"
@@ -36,7 +37,7 @@ QString SCFileManager::writeParamsIniFile(const QString& path, QString* error) c
         { "video filepath", path, true },
         { "camera filepath", cameraFilePath(path), false },
         { "mouse tracking filepath",
-            folder + QStringLiteral("/mouse-tracking/") + baseName + QStringLiteral("_mouse_tracking_data.json"), false },
+            SCMouseTracker::trackFilePath(folder, baseName), false },
     };
 
     QByteArray content;

@@ -51,9 +51,10 @@ void SCFileManager::updateListView(QListView* view, const QString& filter)
 
     for (const FileData& entry : files) {
         // An entry whose file is missing (on a drive not mounted now, say) is hidden until it is back.
-        if (!QFileInfo::exists(entry.filepath))
+        const QFileInfo file(entry.filepath);
+        if (!file.exists())
             continue;
-        auto* item = new QStandardItem(QFileInfo(entry.filepath).fileName());
+        auto* item = new QStandardItem(file.fileName());
         item->setData(entry.filepath, kPathRole);
         itemModel->appendRow(item);
     }

@@ -216,8 +216,7 @@ bool SCMainWindow::recordingNameTaken(const QString& folder, const QString& name
 
 QString SCMainWindow::mouseTrackFilePath(const QString& baseName)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/mouse-tracking/") + baseName
-        + QStringLiteral("_mouse_tracking_data.json");
+    return SCMouseTracker::trackFilePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), baseName);
 }
 
 void SCMainWindow::warnOnceWithoutSoundServer()
