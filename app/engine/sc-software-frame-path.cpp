@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kOverride = "ZENTRAVO_FRAME_PATH";
 // Frames the video holds for slow encoders before it skips one.
 constexpr size_t kCachedFrames = 8;
 constexpr int kBytesPerPixel = 4;
@@ -52,10 +51,10 @@ bool SCSoftwareFramePath::isSoftwareRenderer(const QString& rendererName)
 
 bool SCSoftwareFramePath::chosen()
 {
-    const QByteArray forced = qgetenv(kOverride).trimmed().toLower();
+    const QByteArray forced = qgetenv(SCObsPlatform::kFramePathVariable).trimmed().toLower();
     if (forced == "software" || forced == "gpu") {
         SCLogger::instance()->info(QStringLiteral("[frames] %1 frame path, as %2 asks")
-                                       .arg(QString::fromLatin1(forced), QString::fromLatin1(kOverride)));
+                                       .arg(QString::fromLatin1(forced), QString::fromLatin1(SCObsPlatform::kFramePathVariable)));
         return forced == "software";
     }
     const QString renderer = SCObsPlatform::rendererName();

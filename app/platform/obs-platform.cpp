@@ -5,7 +5,24 @@
 #include <obs-nix-platform.h>
 #include <obs.h>
 
+#include <cstdlib>
+
 namespace SCObsPlatform {
+
+namespace {
+
+// On a machine without a GPU, Mesa's software rasteriser starts a pool of threads that wakes for
+// every frame libobs draws. The software frame path leaves libobs's canvas a few pixels wide, which
+// its graphics thread draws faster alone than by waking the pool, so the pool is not started unless
+// the libobs renderer path is asked for or the rasteriser's thread count is set from outside.
+void keepRasteriserOnGraphicsThread()
+{
+    const QByteArray framePath = qgetenv(kFramePathVariable).trimmed().toLower();
+    if (framePath != "gpu")
+        setenv("LP_NUM_THREADS", "0", 0);
+}
+
+}
 
 bool prepare()
 {
@@ -15,6 +32,7 @@ bool prepare()
     static Display* const display = XOpenDisplay(nullptr);
     if (!display)
         return false;
+    keepRasteriserOnGraphicsThread();
     obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
     obs_set_nix_platform_display(display);
     return true;

@@ -10,6 +10,9 @@ namespace SCObsPlatform {
 // The graphics module libobs renders with.
 inline constexpr const char* kGraphicsModule = "libobs-opengl";
 
+// The environment variable that forces a frame path: "software" or "gpu" (libobs's renderer).
+inline constexpr const char* kFramePathVariable = "ZENTRAVO_FRAME_PATH";
+
 // Hands libobs the X11-EGL platform and an X display connection of its own. Must run before obs_startup.
 // False when no X display can be reached.
 bool prepare();

@@ -16,6 +16,8 @@ constexpr int kMinWidth = 20;
 constexpr int kMinHeight = 3;
 constexpr double kRiseFactor = 0.58;
 constexpr double kFallFactor = 0.16;
+// Below this distance to its target the bar looks still, and the timer leaves it unpainted.
+constexpr double kSettledDistance = 1e-4;
 
 const QColor kGreen(QStringLiteral("#70B99B"));
 const QColor kAmber(QStringLiteral("#C2A05D"));
@@ -58,7 +60,11 @@ VolumeControl::VolumeControl(QWidget* parent)
 {
     m_repaintTimer.setInterval(kRepaintMs);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
+        QMutexLocker lock(&m_mutex);
+        if (std::abs(targetLevel() - m_displayLevel) >= kSettledDistance)
+            update();
+    });
 }
 
 VolumeControl::~VolumeControl()
@@ -143,6 +149,26 @@ double VolumeControl::displayLevel() const
     return m_displayLevel;
 }
 
+double VolumeControl::targetLevel() const
+{
+    double maxMagnitude = m_floorDb;
+    double maxPeak = m_floorDb;
+    bool hasSignal = false;
+    const int channels = std::clamp(m_channelCount, 1, kMaxChannels);
+    for (int i = 0; i < channels; ++i) {
+        if (std::isfinite(m_magnitude[i])) {
+            maxMagnitude = std::max(maxMagnitude, double(m_magnitude[i]));
+            hasSignal = hasSignal || m_magnitude[i] != 0.0f;
+        }
+        if (std::isfinite(m_peak[i])) {
+            maxPeak = std::max(maxPeak, double(m_peak[i]));
+            hasSignal = hasSignal || m_peak[i] != 0.0f;
+        }
+    }
+    const double target = hasSignal ? levelFraction(std::max(maxMagnitude, maxPeak)) : 0.0;
+    return m_inverting ? target : 1.0 - target;
+}
+
 void VolumeControl::paintEvent(QPaintEvent*)
 {
     const int w = width();
@@ -156,23 +182,7 @@ void VolumeControl::paintEvent(QPaintEvent*)
     double fill = 0.0;
     {
         QMutexLocker lock(&m_mutex);
-        double maxMagnitude = m_floorDb;
-        double maxPeak = m_floorDb;
-        bool hasSignal = false;
-        const int channels = std::clamp(m_channelCount, 1, kMaxChannels);
-        for (int i = 0; i < channels; ++i) {
-            if (std::isfinite(m_magnitude[i])) {
-                maxMagnitude = std::max(maxMagnitude, double(m_magnitude[i]));
-                hasSignal = hasSignal || m_magnitude[i] != 0.0f;
-            }
-            if (std::isfinite(m_peak[i])) {
-                maxPeak = std::max(maxPeak, double(m_peak[i]));
-                hasSignal = hasSignal || m_peak[i] != 0.0f;
-            }
-        }
-        double target = hasSignal ? levelFraction(std::max(maxMagnitude, maxPeak)) : 0.0;
-        if (!m_inverting)
-            target = 1.0 - target;
+        const double target = targetLevel();
         const double factor = target > m_displayLevel ? kRiseFactor : kFallFactor;
         m_displayLevel += (target - m_displayLevel) * factor;
         fill = std::clamp(m_displayLevel, 0.0, 1.0);

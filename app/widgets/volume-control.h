@@ -8,7 +8,8 @@
 
 // Small horizontal audio level meter: one bar of eight rounded segments for the loudest channel.
 // Levels arrive through setLevels (any thread); painting runs on the meter's own 40 ms timer, which
-// runs only while the meter is on and shown (a hidden or minimised window stops it).
+// runs only while the meter is on and shown (a hidden or minimised window stops it), and skips the
+// repaint while the bar already shows its level.
 class VolumeControl : public QWidget {
     Q_OBJECT
 
@@ -60,4 +61,6 @@ private:
     bool m_shown = false;
 
     void updateRepaintTimer();
+    // The fraction the stored levels ask the bar to show; the caller holds the mutex.
+    double targetLevel() const;
 };

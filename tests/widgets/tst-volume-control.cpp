@@ -73,6 +73,24 @@ int litSegments(const QImage& image)
 
 }
 
+// Counts the paint events of the widget it filters.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints)
+        : m_paints(paints)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    int& m_paints;
+};
+
 // Stands in for the engine's level signal.
 class LevelSource : public QObject {
     Q_OBJECT
@@ -271,6 +289,28 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor(repainting, 3000));
         meter.widget.setLevels(channels({ kLoud }), channels({ kLoud }), filled(0.0f));
         QVERIFY(SCTestEnv::waitFor([&] { return meter.widget.displayLevel() > 0.95; }, 3000));
+    }
+
+    // A still bar is not painted again on every tick (an idle window would redraw it 25 times a
+    // second); a new level wakes it.
+    void timer_leavesASettledBarAlone()
+    {
+        Meter meter(1);
+        int paints = 0;
+        PaintCounter counter(paints);
+        meter.widget.installEventFilter(&counter);
+        meter.widget.setLevels(channels({ -35.0f }), channels({ -35.0f }), filled(0.0f));
+        meter.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&meter.widget));
+        QVERIFY(SCTestEnv::waitFor([&] { return qAbs(meter.widget.displayLevel() - 0.375) < 1e-4; }, 5000));
+        QTest::qWait(100);
+        paints = 0;
+        QTest::qWait(400);
+        QCOMPARE(paints, 0);
+
+        meter.widget.setLevels(channels({ kLoud }), channels({ kLoud }), filled(0.0f));
+        QVERIFY(SCTestEnv::waitFor([&] { return meter.widget.displayLevel() > 0.95; }, 3000));
+        QVERIFY(paints > 0);
     }
 
     // The engine hands its levels over from another thread; the queued call must carry the values
