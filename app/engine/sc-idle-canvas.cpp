@@ -24,7 +24,10 @@ int SCIdleCanvas::set(const obs_video_info& wanted)
 {
     if (m_canvas.output_width && sameCanvas(wanted, m_wanted))
         return OBS_VIDEO_SUCCESS;
-    if (m_unused) {
+    // The first canvas, and every canvas while libobs's picture is unused, is only checked and kept:
+    // libobs's video starts at the idle size and never holds full-size textures nothing draws on.
+    const bool first = !m_canvas.output_width;
+    if (m_unused || first) {
         obs_video_info canvas = wanted;
         canvas.output_width &= kWidthAlignment;
         canvas.output_height &= kHeightAlignment;
@@ -33,8 +36,14 @@ int SCIdleCanvas::set(const obs_video_info& wanted)
             return OBS_VIDEO_INVALID_PARAM;
         m_wanted = wanted;
         m_canvas = canvas;
-        idle();
-        return OBS_VIDEO_SUCCESS;
+        if (!first) {
+            idle();
+            return OBS_VIDEO_SUCCESS;
+        }
+        const int result = shrinkTo(canvas.fps_num, canvas.fps_den);
+        if (result != OBS_VIDEO_SUCCESS)
+            m_canvas = m_wanted = obs_video_info {};
+        return result;
     }
     obs_video_info info = wanted;
     const int result = obs_reset_video(&info);
@@ -71,10 +80,10 @@ void SCIdleCanvas::idleWhileRecording()
     shrinkTo(m_canvas.fps_num, m_canvas.fps_den);
 }
 
-void SCIdleCanvas::shrinkTo(uint32_t fpsNum, uint32_t fpsDen)
+int SCIdleCanvas::shrinkTo(uint32_t fpsNum, uint32_t fpsDen)
 {
     if (!m_canvas.output_width || (m_idle && m_idleFpsNum == fpsNum && m_idleFpsDen == fpsDen))
-        return;
+        return OBS_VIDEO_SUCCESS;
     obs_video_info idle = m_canvas;
     idle.base_width = idle.output_width = kIdleSize;
     idle.base_height = idle.output_height = kIdleSize;
@@ -83,11 +92,12 @@ void SCIdleCanvas::shrinkTo(uint32_t fpsNum, uint32_t fpsDen)
     const int result = obs_reset_video(&idle);
     if (result != OBS_VIDEO_SUCCESS) {
         SCLogger::instance()->info(QStringLiteral("[frames] libobs's canvas keeps its size (%1)").arg(result));
-        return;
+        return result;
     }
     m_idle = true;
     m_idleFpsNum = fpsNum;
     m_idleFpsDen = fpsDen;
+    return OBS_VIDEO_SUCCESS;
 }
 
 bool SCIdleCanvas::restore()

@@ -16,8 +16,9 @@ public:
     static constexpr uint32_t kUnusedFps = 10;
 
     // Gives libobs the canvas `wanted` when it differs from the one asked for last (libobs checks it
-    // and aligns its sizes), then idles it; while the canvas is unused, the canvas is only checked
-    // and kept. libobs's video-reset result: OBS_VIDEO_SUCCESS also when nothing changed.
+    // and aligns its sizes), then idles it; the first canvas, and every canvas while the canvas is
+    // unused, is only checked and kept, libobs's video starting at the idle size. libobs's
+    // video-reset result: OBS_VIDEO_SUCCESS also when nothing changed.
     int set(const obs_video_info& wanted);
     // The canvas of the last successful set, with libobs's alignment; all zero before.
     const obs_video_info& canvas() const;
@@ -38,8 +39,9 @@ public:
     bool restore();
 
 private:
-    // libobs's video reset to the idle canvas at this rate, unless it is there already.
-    void shrinkTo(uint32_t fpsNum, uint32_t fpsDen);
+    // libobs's video reset to the idle canvas at this rate, unless it is there already. libobs's
+    // video-reset result.
+    int shrinkTo(uint32_t fpsNum, uint32_t fpsDen);
 
     obs_video_info m_wanted {};
     obs_video_info m_canvas {};

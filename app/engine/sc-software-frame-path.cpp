@@ -19,7 +19,7 @@
 namespace {
 
 // Frames the video holds for slow encoders before it skips one.
-constexpr size_t kCachedFrames = 8;
+constexpr size_t kCachedFrames = 6;
 constexpr int kBytesPerPixel = 4;
 
 // Where a picture goes in the recording: the time of its first slot and how many slots it fills.
