@@ -1,5 +1,6 @@
 #include "engine/sc-obs-wrapper.h"
 
+#include "engine/sc-software-frame-path.h"
 #include "foundation/sc-logger.h"
 
 #include <QDebug>
@@ -300,6 +301,9 @@ void OBSWrapper::pushOutHeldFrames()
     if (paused)
         obs_output_pause(output, false);
     const int target = obs_output_get_total_frames(output) + held;
+    // The software frame path hands its frames over at once; libobs's canvas gives them in time.
+    if (framePath && obs_output_video(output) == framePath->video())
+        framePath->pushOut(held);
     QElapsedTimer clock;
     clock.start();
     while (obs_output_get_total_frames(output) < target && clock.elapsed() < kHeldFramesWaitMs)

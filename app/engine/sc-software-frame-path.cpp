@@ -14,6 +14,9 @@
 #include <media-io/video-frame.h>
 #include <util/platform.h>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,7 +38,11 @@ SCSoftwareFramePath::SCSoftwareFramePath() = default;
 SCSoftwareFramePath::~SCSoftwareFramePath()
 {
     m_updateSignal.Disconnect();
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     if (m_video && !video_output_active(m_video))
@@ -68,6 +75,17 @@ video_t* SCSoftwareFramePath::video() const
 {
     QMutexLocker lock(&m_mutex);
     return m_video;
+}
+
+void SCSoftwareFramePath::pushOut(int frames)
+{
+    if (frames <= 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_pushOut += frames;
+    }
+    m_wake.notify_all();
 }
 
 void SCSoftwareFramePath::readSettings()
@@ -201,12 +219,29 @@ void SCSoftwareFramePath::run()
             start = os_gettime_ns();
             delivered = 0;
             kept.forget();
+            // A push-out asked for between recordings belongs to none.
+            std::lock_guard<std::mutex> wait(m_wakeMutex);
+            m_pushOut = 0;
         }
-        os_sleepto_ns(start + delivered * interval);
+        int pushOut = 0;
+        {
+            std::unique_lock<std::mutex> wait(m_wakeMutex);
+            const uint64_t slotTime = start + delivered * interval;
+            const uint64_t before = os_gettime_ns();
+            if (slotTime > before) {
+                m_wake.wait_for(wait, std::chrono::nanoseconds(slotTime - before),
+                    [this] { return m_stop || m_pushOut > 0; });
+            }
+            pushOut = std::exchange(m_pushOut, 0);
+        }
+        if (m_stop)
+            break;
         const uint64_t now = os_gettime_ns();
-        // Slots missed while this thread was late repeat the picture, so the recording keeps its length.
+        // Slots missed while this thread was late repeat the picture, so the recording keeps its
+        // length; slots pushed out ahead of their time take the picture of now.
         const uint64_t due = (now - start) / interval + 1;
-        const Slot slot { start + delivered * interval, due > delivered ? size_t(due - delivered) : 1 };
+        const size_t late = due > delivered ? size_t(due - delivered) : 0;
+        const Slot slot { start + delivered * interval, std::max<size_t>({ late, size_t(pushOut), 1 }) };
         delivered += slot.count;
 
         const int width = int(info->width);

@@ -8,7 +8,9 @@
 #include <obs.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class X11FrameGrabber;
@@ -41,6 +43,10 @@ public:
     bool prepare(obs_source_t* captureSource, const obs_video_info& canvas);
     // The video of the last successful prepare.
     video_t* video() const;
+    // Hands the screen's picture over at once for the next `frames` slots of the video, without
+    // waiting for their time: an encoder that holds frames back gives out the last ones at the end
+    // of a recording. Any thread.
+    void pushOut(int frames);
 
 private:
     void run();
@@ -57,6 +63,10 @@ private:
     // Held while its update signal is connected.
     OBSSource m_source;
     OBSSignal m_updateSignal;
+    // The capture thread waits for its next slot on this, woken early by pushOut and the destructor.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    int m_pushOut = 0;
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };

@@ -7,11 +7,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTest>
 
+#include <util/platform.h>
+
 #include <algorithm>
+#include <climits>
 
 using namespace SCEngineFixture;
 
@@ -97,6 +101,7 @@ class TestFramePathDesktop : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void recording_showsEveryChangeAndNoCursorTrail();
+    void stop_handsTheHeldFramesOverAtOnce();
 
 private:
     SCTestEngine engine;
@@ -184,6 +189,36 @@ void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
     for (const QPoint corner : { patchInFrame.topLeft(), patchInFrame.topRight(), patchInFrame.bottomLeft(),
              patchInFrame.bottomRight() })
         QCOMPARE(primary(last.pixelColor(corner)), 2);
+}
+
+// x264 gives out its last frames only once more frames went in. At a stop the frame path hands those
+// over at once instead of one per frame time: frames that reach the video ahead of their own time.
+void TestFramePathDesktop::stop_handsTheHeldFramesOverAtOnce()
+{
+    const QString base = recordingsDir() + "/held";
+    engine.setupFFmpeg(base, kRegion.width(), kRegion.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
+        "software", 0);
+    QCOMPARE(engine.startRecording(), 0);
+    QVERIFY(SCTestEnv::waitFor([&] { return engine.output && obs_output_get_total_frames(engine.output) > 10; },
+        kWriteTimeoutMs));
+    struct Arrivals {
+        QMutex mutex;
+        int64_t mostAhead = INT64_MIN;
+    } arrivals;
+    const auto arrived = [](void* data, video_data* frame) {
+        auto* into = static_cast<Arrivals*>(data);
+        const int64_t ahead = int64_t(frame->timestamp) - int64_t(os_gettime_ns());
+        QMutexLocker lock(&into->mutex);
+        into->mostAhead = std::max(into->mostAhead, ahead);
+    };
+    video_t* video = obs_output_video(engine.output);
+    QVERIFY(video_output_connect(video, nullptr, arrived, &arrivals));
+    QCOMPARE(engine.stopRecording(false), 0);
+    video_output_disconnect(video, arrived, &arrivals);
+    QVERIFY(engine.recordingFiles().size() == 1 && QFileInfo(engine.recordingFiles().value(0)).size() > 0);
+    QMutexLocker lock(&arrivals.mutex);
+    QVERIFY2(arrivals.mostAhead > 0,
+        qPrintable(QStringLiteral("no frame ahead of its time; the closest %1 ns").arg(arrivals.mostAhead)));
 }
 
 QTEST_MAIN(TestFramePathDesktop)
