@@ -2,6 +2,7 @@
 
 #include "engine/sc-software-frame-path.h"
 #include "foundation/sc-logger.h"
+#include "foundation/sc-wait.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -13,10 +14,10 @@ namespace {
 constexpr int kRecording = 0;
 constexpr int kPaused = 1;
 constexpr int kStopped = 2;
-constexpr unsigned long kStopPollMs = 5;
 // The frames that push out what the encoder holds arrive within a few frame intervals; a frame source
 // that stalls is not waited for longer than this.
 constexpr int kHeldFramesWaitMs = 1000;
+constexpr std::chrono::microseconds kHeldFramesPoll { 500 };
 // The writer takes each packet as soon as it is queued: once the written byte count stood still for
 // this long, nothing is left in its queue.
 constexpr int kWriterQuietMs = 30;
@@ -25,14 +26,7 @@ constexpr int kWriterDrainMs = 2000;
 // Polls until the output is inactive; false when timeoutMs passed first.
 bool waitForOutputInactive(obs_output_t* output, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (obs_output_active(output)) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(kStopPollMs);
-    }
-    return true;
+    return SCWait::until([output] { return !obs_output_active(output); }, timeoutMs);
 }
 
 QString lastError(obs_output_t* output, const QString& fallback)
@@ -304,27 +298,25 @@ void OBSWrapper::pushOutHeldFrames()
     // The software frame path hands its frames over at once; libobs's canvas gives them in time.
     if (framePath && obs_output_video(output) == framePath->video())
         framePath->pushOut(held);
-    QElapsedTimer clock;
-    clock.start();
-    while (obs_output_get_total_frames(output) < target && clock.elapsed() < kHeldFramesWaitMs)
-        QThread::usleep(500);
+    SCWait::until([this, target] { return obs_output_get_total_frames(output) >= target; }, kHeldFramesWaitMs,
+        kHeldFramesPoll);
 }
 
 void OBSWrapper::waitForWriterToDrain()
 {
-    QElapsedTimer clock;
-    clock.start();
     uint64_t written = obs_output_get_total_bytes(output);
     QElapsedTimer quiet;
     quiet.start();
-    while (quiet.elapsed() < kWriterQuietMs && clock.elapsed() < kWriterDrainMs) {
-        QThread::msleep(kStopPollMs);
-        const uint64_t now = obs_output_get_total_bytes(output);
-        if (now != written) {
-            written = now;
-            quiet.restart();
-        }
-    }
+    SCWait::until(
+        [&] {
+            const uint64_t now = obs_output_get_total_bytes(output);
+            if (now != written) {
+                written = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= kWriterQuietMs;
+        },
+        kWriterDrainMs);
 }
 
 bool OBSWrapper::releaseStoppedOutput()

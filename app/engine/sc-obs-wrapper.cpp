@@ -4,13 +4,14 @@
 #include "platform/obs-platform.h"
 #include "platform/obs-source-ids.h"
 #include "foundation/sc-logger.h"
+#include "foundation/sc-wait.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
-#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -19,7 +20,6 @@ namespace {
 constexpr int kLogBufferBytes = 4096;
 constexpr uint32_t kSampleRate = 48000;
 constexpr uint32_t kMaxAudioBufferingMs = 960;
-constexpr unsigned long kShutdownPollMs = 5;
 
 // libobs's log handler; runs on any libobs thread.
 void obsToScLogger(int level, const char* format, va_list args, void*)
@@ -87,9 +87,7 @@ void OBSWrapper::shutDownLibobs()
     recordingStarted = false;
     const bool abandonedGone = waitForOutputsInactive(waits.forcedMs);
     releaseInactiveAbandoned();
-    QDeadlineTimer releasesDone(waits.forcedMs);
-    while (pendingReleases->load() > 0 && !releasesDone.hasExpired())
-        QThread::msleep(kShutdownPollMs);
+    SCWait::until([this] { return pendingReleases->load() == 0; }, waits.forcedMs);
     if (!stopped || !abandonedGone || pendingReleases->load() > 0) {
         SCLogger::instance()->error(QStringLiteral("[engine] an output never stopped; libobs is left running"));
         return;
@@ -115,10 +113,7 @@ void OBSWrapper::shutDownLibobs()
         obs_shutdown();
         *finished = true;
     });
-    QDeadlineTimer deadline(kShutdownMs);
-    while (!*finished && !deadline.hasExpired())
-        QThread::msleep(kShutdownPollMs);
-    if (*finished) {
+    if (SCWait::until([finished] { return finished->load(); }, kShutdownMs)) {
         shutdown.join();
         SCLogger::instance()->info(QStringLiteral("[engine] libobs shut down"));
     } else {
@@ -129,15 +124,12 @@ void OBSWrapper::shutDownLibobs()
 
 bool OBSWrapper::waitForOutputsInactive(int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    for (const AbandonedOutput& abandoned : abandonedOutputs) {
-        while (obs_output_active(abandoned.output)) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(kShutdownPollMs);
-        }
-    }
-    return true;
+    return SCWait::until(
+        [this] {
+            return std::none_of(abandonedOutputs.cbegin(), abandonedOutputs.cend(),
+                [](const AbandonedOutput& abandoned) { return obs_output_active(abandoned.output); });
+        },
+        timeoutMs);
 }
 
 bool OBSWrapper::initOBSLib()
