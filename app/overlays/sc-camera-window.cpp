@@ -259,6 +259,10 @@ void SCCameraWindow::tryFallbackCamera()
 {
     logger()->info(QStringLiteral("Attempting to use fallback camera..."));
     source->createFallbackCamera(videoWidget);
+    if (!source->hasCamera()) {
+        logger()->info(QStringLiteral("No default camera to fall back on"));
+        return;
+    }
     source->start();
     logger()->info(QStringLiteral("Fallback camera started"));
 }

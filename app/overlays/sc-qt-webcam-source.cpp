@@ -68,7 +68,12 @@ void SCQtWebcamSource::createCamera(const SCWebcamDevice& device, const SCWebcam
 void SCQtWebcamSource::createFallbackCamera(QObject* videoOutput)
 {
     destroyCamera();
-    m_camera = std::make_unique<QCamera>(QMediaDevices::defaultVideoInput());
+    // Without any camera, Qt's GStreamer back end would stream a test pattern, and tearing that
+    // pipeline down can deadlock in GStreamer: no camera, no pipeline.
+    const QCameraDevice fallback = QMediaDevices::defaultVideoInput();
+    if (fallback.isNull())
+        return;
+    m_camera = std::make_unique<QCamera>(fallback);
     m_session = std::make_unique<QMediaCaptureSession>();
     m_session->setCamera(m_camera.get());
     m_session->setVideoOutput(videoOutput);

@@ -40,7 +40,7 @@ public:
     // own default). Its pictures arrive through frameReady once it runs.
     virtual void createCamera(const SCWebcamDevice& device, const SCWebcamFormat& format) = 0;
     // Replaces any camera with a stopped one on the system's default camera whose pictures go to
-    // `videoOutput` only (no frameReady).
+    // `videoOutput` only (no frameReady); no camera when the system has no default one.
     virtual void createFallbackCamera(QObject* videoOutput) = 0;
     // Stops and removes the camera, if any.
     virtual void destroyCamera() = 0;

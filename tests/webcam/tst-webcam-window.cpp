@@ -3,6 +3,7 @@
 
 #include "foundation/sc-logger.h"
 #include "overlays/sc-camera-window.h"
+#include "overlays/sc-qt-webcam-source.h"
 #include "overlays/sc-webcam-file-recorder.h"
 #include "sc-test-env.h"
 #include "synthetic-webcam-source.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +79,7 @@ private slots:
     void selection_takesLargestFormatAtFifteenFps_andFitsTheWindow();
     void closedWindow_startsNoCameraWhenDevicesChange();
     void noCamera_usesFallback_thenTakesAPluggedCamera();
+    void qtSource_withoutAnyCamera_buildsNoFallbackPipeline();
     void reportedGeometry_rebuildsTheSameWindow();
     void systemCameras_noneHere_windowKeepsRunning();
 
@@ -217,6 +220,19 @@ void TestWebcamWindow::noCamera_usesFallback_thenTakesAPluggedCamera()
     QCOMPARE(w.source->fallbacks, 1);
     w.source->deviceList = { device("cam0") };
     QVERIFY(SCTestEnv::waitFor([&] { return w.source->creates == 1 && w.source->isActive(); }, kWaitMs));
+}
+
+// With no camera at all, Qt's GStreamer back end would stream a test pattern whose teardown could
+// hang the program when the webcam window closed.
+void TestWebcamWindow::qtSource_withoutAnyCamera_buildsNoFallbackPipeline()
+{
+    if (!QMediaDevices::videoInputs().isEmpty())
+        QSKIP("this machine lists a camera");
+    SCQtWebcamSource source;
+    source.createFallbackCamera(nullptr);
+    QVERIFY(!source.hasCamera());
+    source.start();
+    QVERIFY(!source.isActive());
 }
 
 void TestWebcamWindow::reportedGeometry_rebuildsTheSameWindow()
