@@ -167,27 +167,38 @@ void OBSWrapper::resetAudioDevice(const char* sourceId, const char* deviceId, co
     }
 }
 
+void OBSWrapper::replaceMeters(SoundDeviceIdentifier::Type type, obs_source_t* source, OBSFader& fader,
+    OBSVolmeter& volmeter, QSharedPointer<SoundDeviceIdentifier>& identifier)
+{
+    volmeter = nullptr;
+    fader = obs_fader_create(OBS_FADER_LOG);
+    volmeter = obs_volmeter_create(OBS_FADER_LOG);
+    identifier.reset(new SoundDeviceIdentifier { type, this, static_cast<obs_volmeter_t*>(volmeter) });
+    obs_fader_add_callback(fader, obsVolumeChanged, identifier.data());
+    obs_volmeter_add_callback(volmeter, obsVolumeLevel, identifier.data());
+    if (source) {
+        obs_fader_attach_source(fader, source);
+        obs_volmeter_attach_source(volmeter, source);
+    }
+}
+
+void OBSWrapper::runMeterTimer(QTimer& timer, std::function<void()> emitLevels)
+{
+    timer.setInterval(kMeterIntervalMs);
+    disconnect(&timer, &QTimer::timeout, this, nullptr);
+    connect(&timer, &QTimer::timeout, this, std::move(emitLevels));
+    if (levelsShown)
+        timer.start();
+}
+
 void OBSWrapper::setMicrophoneVolmeter()
 {
     microphoneSource = getSoundSource(SCObsSourceIds::kMicrophoneCapture, kDefaultDevice, "Default Mic/Aux",
         kMicrophoneChannel);
-    // The old meter goes first: its callbacks point at the identifier that is replaced below.
-    microphoneVolmeter = nullptr;
-    microphoneFader = obs_fader_create(OBS_FADER_LOG);
-    microphoneVolmeter = obs_volmeter_create(OBS_FADER_LOG);
-    microphoneIdentifier.reset(
-        new SoundDeviceIdentifier { SoundDeviceIdentifier::Microphone, this, static_cast<obs_volmeter_t*>(microphoneVolmeter) });
-    obs_fader_add_callback(microphoneFader, obsVolumeChanged, microphoneIdentifier.data());
-    obs_volmeter_add_callback(microphoneVolmeter, obsVolumeLevel, microphoneIdentifier.data());
-    if (microphoneSource) {
-        obs_fader_attach_source(microphoneFader, microphoneSource);
-        obs_volmeter_attach_source(microphoneVolmeter, microphoneSource);
-    }
+    replaceMeters(SoundDeviceIdentifier::Microphone, microphoneSource, microphoneFader, microphoneVolmeter,
+        microphoneIdentifier);
     obs_set_output_source(kMicrophoneChannel, microphoneSource);
-
-    microphoneMeterTimer.setInterval(kMeterIntervalMs);
-    disconnect(&microphoneMeterTimer, &QTimer::timeout, this, nullptr);
-    connect(&microphoneMeterTimer, &QTimer::timeout, this, [this] {
+    runMeterTimer(microphoneMeterTimer, [this] {
         {
             QMutexLocker lock(&levelMutex);
             microphoneLevelsGui = microphoneLevels;
@@ -195,29 +206,15 @@ void OBSWrapper::setMicrophoneVolmeter()
         emit microphoneVolumeDataChange(microphoneLevelsGui.magnitude.data(), microphoneLevelsGui.peak.data(),
             microphoneLevelsGui.inputPeak.data());
     });
-    if (levelsShown)
-        microphoneMeterTimer.start();
 }
 
 void OBSWrapper::setPlayerVolmeter()
 {
     playerSource = getSoundSource(OBSWrapper::getOutputAudioSource(), kDefaultDevice, kSystemSoundName,
         kSystemSoundChannel);
-    playerVolmeter = nullptr;
-    playerFader = obs_fader_create(OBS_FADER_LOG);
-    playerVolmeter = obs_volmeter_create(OBS_FADER_LOG);
-    playerIdentifier.reset(new SoundDeviceIdentifier { SoundDeviceIdentifier::Player, this, static_cast<obs_volmeter_t*>(playerVolmeter) });
-    obs_fader_add_callback(playerFader, obsVolumeChanged, playerIdentifier.data());
-    obs_volmeter_add_callback(playerVolmeter, obsVolumeLevel, playerIdentifier.data());
-    if (playerSource) {
-        obs_fader_attach_source(playerFader, playerSource);
-        obs_volmeter_attach_source(playerVolmeter, playerSource);
-    }
+    replaceMeters(SoundDeviceIdentifier::Player, playerSource, playerFader, playerVolmeter, playerIdentifier);
     obs_set_output_source(kSystemSoundChannel, playerSource);
-
-    playerMeterTimer.setInterval(kMeterIntervalMs);
-    disconnect(&playerMeterTimer, &QTimer::timeout, this, nullptr);
-    connect(&playerMeterTimer, &QTimer::timeout, this, [this] {
+    runMeterTimer(playerMeterTimer, [this] {
         {
             QMutexLocker lock(&levelMutex);
             playerLevelsGui = playerLevels;
@@ -228,8 +225,6 @@ void OBSWrapper::setPlayerVolmeter()
         emit microphoneVolumeDataChange(microphoneLevelsGui.magnitude.data(), microphoneLevelsGui.peak.data(),
             microphoneLevelsGui.inputPeak.data());
     });
-    if (levelsShown)
-        playerMeterTimer.start();
 }
 
 void OBSWrapper::setLevelsShown(bool shown)

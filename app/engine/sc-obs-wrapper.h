@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class OBSWrapper;
@@ -234,6 +235,12 @@ protected:
     SCAudioLevels playerLevelsGui;
 
 private:
+    // A new fader and level meter for one role, reporting through a new identifier and attached to
+    // `source` when there is one. The old meter goes first: its callbacks point at the old identifier.
+    void replaceMeters(SoundDeviceIdentifier::Type type, obs_source_t* source, OBSFader& fader, OBSVolmeter& volmeter,
+        QSharedPointer<SoundDeviceIdentifier>& identifier);
+    // Runs `emitLevels` on `timer` every meter interval while the levels are shown.
+    void runMeterTimer(QTimer& timer, std::function<void()> emitLevels);
     // The video the recording's encoders and outputs take: the software frame path's when it can
     // record the capture source (libobs's own canvas then stops drawing the capture), else libobs's.
     video_t* recordingVideo();
