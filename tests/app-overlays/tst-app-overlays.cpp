@@ -256,6 +256,28 @@ void checkSavedMessage(const QString& step)
     QVERIFY(SCTestEnv::waitFor([] { return !windowNamed(QStringLiteral("Screenshot Saved")).isValid(); }, kWaitMs));
 }
 
+// Opens the area selector of `action` with its hotkey and drags `area`: the bar above the area shows
+// exactly one red button, in sight, whose place goes to `button`. The screen is kept as `step`.
+void dragAreaToItsRedButton(SCHotkeys::Action action, const QRect& area, const QString& step, const char* missing,
+    QRect& button)
+{
+    const QStringList before = programWindowIds();
+    QVERIFY(key(hotkey(action)));
+    // The area selector covers the screen.
+    QVERIFY(waitForNewWindow(before, [](const QRect& window) { return window.size() == kScreen; }).isValid());
+    const QStringList withSelector = programWindowIds();
+    QVERIFY(drag(area.topLeft(), area.bottomRight()));
+    const QRect bar = waitForNewWindow(withSelector, [&](const QRect& window) {
+        return window.width() > 100 && window.height() > 30 && window.height() < 100 && window.bottom() < area.top() + 10
+            && window.bottom() > area.top() - 30;
+    });
+    QVERIFY(bar.isValid());
+    QImage screen;
+    SCTestEnv::waitFor([&] { return (button = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
+    keepScreenshot(screen, step);
+    QVERIFY2(button.isValid(), missing);
+}
+
 }
 
 class AppOverlaysTest : public QObject {
@@ -334,24 +356,13 @@ private Q_SLOTS:
     {
         Program program;
         QVERIFY(program.waitUntilShown());
-        const QStringList before = programWindowIds();
-        QVERIFY(key(hotkey(SCHotkeys::RegionScreenshot)));
-        // The area selector covers the screen.
-        QVERIFY(waitForNewWindow(before, [](const QRect& window) { return window.size() == kScreen; }).isValid());
         // Away from the main window.
         const QRect dragged(QPoint(1000, 550), QPoint(1499, 899));
-        const QStringList withSelector = programWindowIds();
-        QVERIFY(drag(dragged.topLeft(), dragged.bottomRight()));
-        const QRect bar = waitForNewWindow(withSelector, [&](const QRect& window) {
-            return window.width() > 100 && window.height() > 30 && window.height() < 100 && window.bottom() < dragged.top() + 10
-                && window.bottom() > dragged.top() - 30;
-        });
-        QVERIFY(bar.isValid());
         QRect capture;
-        QImage screen;
-        SCTestEnv::waitFor([&] { return (capture = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
-        keepScreenshot(screen, QStringLiteral("region-capture-bar"));
-        QVERIFY2(capture.isValid(), "no red Capture button in sight above the area");
+        dragAreaToItsRedButton(SCHotkeys::RegionScreenshot, dragged, QStringLiteral("region-capture-bar"),
+            "no red Capture button in sight above the area", capture);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(click(capture.center()));
         QStringList shots;
@@ -377,23 +388,13 @@ private Q_SLOTS:
     {
         Program program;
         QVERIFY(program.waitUntilShown());
-        const QStringList before = programWindowIds();
-        QVERIFY(key(hotkey(SCHotkeys::RecordRegion)));
-        QVERIFY(waitForNewWindow(before, [](const QRect& window) { return window.size() == kScreen; }).isValid());
         // Away from the main window in the middle of the screen.
         const QRect dragged(QPoint(200, 600), QPoint(599, 899));
-        const QStringList withSelector = programWindowIds();
-        QVERIFY(drag(dragged.topLeft(), dragged.bottomRight()));
-        const QRect bar = waitForNewWindow(withSelector, [&](const QRect& window) {
-            return window.width() > 100 && window.height() > 30 && window.height() < 100 && window.bottom() < dragged.top() + 10
-                && window.bottom() > dragged.top() - 30;
-        });
-        QVERIFY(bar.isValid());
         QRect start;
-        QImage screen;
-        SCTestEnv::waitFor([&] { return (start = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
-        keepScreenshot(screen, QStringLiteral("region-recording-bar"));
-        QVERIFY2(start.isValid(), "no red Start Recording button in sight above the area");
+        dragAreaToItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-recording-bar"),
+            "no red Start Recording button in sight above the area", start);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(click(start.center()));
         // The pointer and its highlight out of the area.
         QVERIFY(moveTo(QPoint(kScreen.width() - 20, 20)));

@@ -537,10 +537,7 @@ private Q_SLOTS:
         QTemporaryDir shortTemp(QStringLiteral("/tmp/zentravo-test-XXXXXX"));
         QVERIFY(shortTemp.isValid());
         const QString temp = shortTemp.path();
-        const QString base = temp + QStringLiteral("/zentravo-%1").arg(::getuid());
-        QStringList planted { temp + QStringLiteral("/runtime-root"), base };
-        for (int n = 1; n < 8; ++n)
-            planted << base + QStringLiteral("-%1").arg(n);
+        const QStringList planted = SCTestEnv::runtimeFallbackFolders(temp);
         for (const QString& folder : std::as_const(planted)) {
             QVERIFY(QDir().mkpath(folder));
             QCOMPARE(::chown(QFile::encodeName(folder).constData(), kOtherAccount, 0), 0);

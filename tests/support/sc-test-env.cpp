@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <unistd.h>
+
 namespace SCTestEnv {
 
 QString sandbox()
@@ -164,6 +166,15 @@ bool xdotool(const QStringList& arguments)
     if (code != 0)
         qWarning().noquote() << "xdotool" << arguments << "failed:" << output;
     return code == 0;
+}
+
+QStringList runtimeFallbackFolders(const QString& temp)
+{
+    const QString base = temp + QStringLiteral("/zentravo-%1").arg(::getuid());
+    QStringList folders { temp + QStringLiteral("/runtime-root"), base };
+    for (int n = 1; n < 8; ++n)
+        folders << base + QStringLiteral("-%1").arg(n);
+    return folders;
 }
 
 }

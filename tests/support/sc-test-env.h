@@ -58,6 +58,10 @@ QRect xWindowGeometry(const QString& window);
 // false when the file cannot be written.
 bool useOffscreenScreens(const QByteArray& layout);
 
+// The folders a launch falls back on under the temporary folder `temp` when the session has no
+// runtime folder: the toolkit's, the program's own and its numbered alternatives.
+QStringList runtimeFallbackFolders(const QString& temp);
+
 // A program under test started as a user starts it, with no arguments and `environment` added to the
 // session's; its errors go to the test's output. Killed at destruction when it still runs.
 class ProgramProcess {
