@@ -1,5 +1,5 @@
 #include "platform/x11-frame-grabber.h"
-
+#include "platform/x11-xcb-reply.h"
 #include "foundation/sc-logger.h"
 
 #include <xcb/composite.h>
@@ -15,7 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -23,13 +22,6 @@ constexpr int kBitsPerPixel = 32;
 // A screen's changes in more rectangles than this are copied as the one rectangle around them: one
 // request and one conversion instead of many small ones.
 constexpr int kMostDamageParts = 64;
-
-template <typename Reply>
-struct FreeReply {
-    void operator()(Reply* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply<Reply>>;
 
 bool screenHas32BitPixels(const xcb_setup_t* setup, uint8_t depth)
 {
@@ -79,7 +71,7 @@ bool X11FrameGrabber::open(const QByteArray& displayName)
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
     bool regions = false;
     if (xfixes && xfixes->present) {
-        ReplyPtr<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        const auto version = takeReply(xcb_xfixes_query_version_reply(
             m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
             nullptr));
         m_xfixes = version && version->major_version >= 1;
@@ -92,14 +84,14 @@ bool X11FrameGrabber::open(const QByteArray& displayName)
     const xcb_query_extension_reply_t* composite = xcb_get_extension_data(m_connection, &xcb_composite_id);
     if (composite && composite->present) {
         // Naming a window's picture came with version 0.2.
-        ReplyPtr<xcb_composite_query_version_reply_t> version(xcb_composite_query_version_reply(
+        const auto version = takeReply(xcb_composite_query_version_reply(
             m_connection, xcb_composite_query_version(m_connection, 0, 2), nullptr));
         m_composite = version && (version->major_version > 0 || version->minor_version >= 2);
     }
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (input && input->present) {
-        ReplyPtr<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+        const auto version = takeReply(xcb_input_xi_query_version_reply(
             m_connection, xcb_input_xi_query_version(m_connection, 2, 0), nullptr));
         if (version && version->major_version >= 2) {
             m_xinputOpcode = input->major_opcode;
@@ -126,9 +118,9 @@ void X11FrameGrabber::openDamage()
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_connection, &xcb_damage_id);
     if (!damage || !damage->present)
         return;
-    ReplyPtr<xcb_damage_query_version_reply_t> version(
+    const auto version = takeReply(
         xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
-    ReplyPtr<xcb_shm_query_version_reply_t> shm(
+    const auto shm = takeReply(
         xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
     if (!version || !shm || !shm->shared_pixmaps || shm->pixmap_format != XCB_IMAGE_FORMAT_Z_PIXMAP)
         return;
@@ -148,7 +140,7 @@ QRect X11FrameGrabber::screenGeometry(int screen)
     const QRect root(QPoint(0, 0), m_rootSize);
     if (!m_connection)
         return root;
-    ReplyPtr<xcb_randr_get_monitors_reply_t> reply(
+    const auto reply = takeReply(
         xcb_randr_get_monitors_reply(m_connection, xcb_randr_get_monitors(m_connection, m_root, 1), nullptr));
     if (!reply)
         return root;
@@ -182,7 +174,7 @@ bool X11FrameGrabber::ensureSegment(size_t bytes)
     }
     m_memory = static_cast<uint8_t*>(memory);
     m_segment = xcb_generate_id(m_connection);
-    ReplyPtr<xcb_generic_error_t> error(
+    const auto error = takeReply(
         xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, m_segment, m_shmId, 0)));
     // Once the server holds it, the segment goes away with the last of us to detach.
     shmctl(m_shmId, IPC_RMID, nullptr);
@@ -223,7 +215,7 @@ bool X11FrameGrabber::grabDrawable(uint32_t drawable, const QRect& rect)
     const int stride = rect.width() * kBitsPerPixel / 8;
     if (!ensureSegment(size_t(stride) * size_t(rect.height())))
         return false;
-    ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(m_connection,
+    const auto reply = takeReply(xcb_shm_get_image_reply(m_connection,
         xcb_shm_get_image(m_connection, drawable, int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
             uint16_t(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0),
         nullptr));
@@ -247,7 +239,7 @@ bool X11FrameGrabber::ensureKeptPicture(const QRect& rect)
     if (!ensureSegment(size_t(stride) * size_t(rect.height())))
         return false;
     const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
-    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(m_connection,
+    const auto error = takeReply(xcb_request_check(m_connection,
         xcb_shm_create_pixmap_checked(m_connection, pixmap, m_root, uint16_t(rect.width()), uint16_t(rect.height()),
             m_rootDepth, m_segment, 0)));
     if (error)
@@ -269,7 +261,7 @@ void X11FrameGrabber::releaseKeptPicture()
 bool X11FrameGrabber::takeDamage(QRegion& damage)
 {
     xcb_damage_subtract(m_connection, m_damage, XCB_NONE, m_damageRegion);
-    ReplyPtr<xcb_xfixes_fetch_region_reply_t> reply(
+    const auto reply = takeReply(
         xcb_xfixes_fetch_region_reply(m_connection, xcb_xfixes_fetch_region(m_connection, m_damageRegion), nullptr));
     if (!reply)
         return false;
@@ -309,7 +301,7 @@ bool X11FrameGrabber::grabChanges(const QRect& rect, const QRegion& stale, QRegi
             uint16_t(part.height()));
     }
     // The copies are done once the server has answered a later request.
-    ReplyPtr<xcb_get_input_focus_reply_t> sync(
+    const auto sync = takeReply(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     if (!sync) {
         m_keptRect = QRect();
@@ -336,7 +328,7 @@ bool X11FrameGrabber::followWindow(uint32_t window)
         return !window;
     }
     // Automatic: the server still shows the window as before, and keeps its picture whatever covers it.
-    ReplyPtr<xcb_generic_error_t> error(xcb_request_check(m_connection,
+    const auto error = takeReply(xcb_request_check(m_connection,
         xcb_composite_redirect_window_checked(m_connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     if (error) {
         SCLogger::instance()->warning(QStringLiteral("[frames] the window to record (0x%1) cannot be followed (error %2)")
@@ -357,10 +349,10 @@ X11FrameGrabber::WindowState X11FrameGrabber::windowState()
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(m_connection, m_window);
     const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(m_connection, m_window);
     const xcb_translate_coordinates_cookie_t placeCookie = xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0);
-    ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
-    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+    const auto geometry = takeReply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
+    const auto attributes = takeReply(
         xcb_get_window_attributes_reply(m_connection, attributesCookie, nullptr));
-    ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
+    const auto place = takeReply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
     if (!geometry || !attributes || !place)
         return state;
     state.exists = true;
@@ -399,7 +391,7 @@ const X11FrameGrabber::Cursor& X11FrameGrabber::cursor()
     if (!m_connection)
         return m_cursor;
     if (!m_xfixes) {
-        ReplyPtr<xcb_query_pointer_reply_t> pointer(
+        const auto pointer = takeReply(
             xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
         if (pointer) {
             m_cursor.position = QPoint(pointer->root_x, pointer->root_y);
@@ -407,7 +399,7 @@ const X11FrameGrabber::Cursor& X11FrameGrabber::cursor()
         }
         return m_cursor;
     }
-    ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> image(
+    const auto image = takeReply(
         xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
     if (!image)
         return m_cursor;
