@@ -17,7 +17,8 @@ constexpr int kStopped = 2;
 // The frames that push out what the encoder holds arrive within a few frame intervals; a frame source
 // that stalls is not waited for longer than this.
 constexpr int kHeldFramesWaitMs = 1000;
-constexpr std::chrono::microseconds kHeldFramesPoll { 500 };
+// A stop waits on the output's threads at this step: each of its waits is over within milliseconds.
+constexpr std::chrono::microseconds kStopPoll { 500 };
 // The writer takes each packet as soon as it is queued: once the written byte count stood still for
 // this long, nothing is left in its queue.
 constexpr int kWriterQuietMs = 30;
@@ -26,7 +27,7 @@ constexpr int kWriterDrainMs = 2000;
 // Polls until the output is inactive; false when timeoutMs passed first.
 bool waitForOutputInactive(obs_output_t* output, int timeoutMs)
 {
-    return SCWait::until([output] { return !obs_output_active(output); }, timeoutMs);
+    return SCWait::until([output] { return !obs_output_active(output); }, timeoutMs, kStopPoll);
 }
 
 QString lastError(obs_output_t* output, const QString& fallback)
@@ -226,9 +227,18 @@ int OBSWrapper::stopRecording(bool force)
     recordingStarted = false;
     paused = false;
     // Not while an output that never stopped may still hold libobs's video thread: the reset would
-    // wait for it.
-    if (result == 0 && abandonedOutputs.isEmpty())
-        idleCanvas();
+    // wait for it. The canvas shrinks once the stop is reported (the file is complete by then; a
+    // reset of libobs's video waits up to a frame), unless a recording was set up in the meantime.
+    if (result == 0 && abandonedOutputs.isEmpty()) {
+        showCaptureOnCanvas(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!output && abandonedOutputs.isEmpty())
+                    idleCanvas();
+            },
+            Qt::QueuedConnection);
+    }
     if (!reported)
         Q_EMIT recordStatusChanged(kStopped);
     return failed ? -1 : result;
@@ -299,7 +309,7 @@ void OBSWrapper::pushOutHeldFrames()
     if (framePath && obs_output_video(output) == framePath->video())
         framePath->pushOut(held);
     SCWait::until([this, target] { return obs_output_get_total_frames(output) >= target; }, kHeldFramesWaitMs,
-        kHeldFramesPoll);
+        kStopPoll);
 }
 
 void OBSWrapper::waitForWriterToDrain()
@@ -316,7 +326,7 @@ void OBSWrapper::waitForWriterToDrain()
             }
             return quiet.elapsed() >= kWriterQuietMs;
         },
-        kWriterDrainMs);
+        kWriterDrainMs, kStopPoll);
 }
 
 bool OBSWrapper::releaseStoppedOutput()

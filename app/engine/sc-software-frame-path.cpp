@@ -162,6 +162,7 @@ bool SCSoftwareFramePath::openVideo(const obs_video_info& canvas)
         m_video = nullptr;
         return false;
     }
+    ++m_videosOpened;
     SCLogger::instance()->info(QStringLiteral("[frames] software frame path: %1x%2 at %3/%4 fps")
                                    .arg(info.width)
                                    .arg(info.height)
@@ -178,10 +179,11 @@ void SCSoftwareFramePath::run()
     QRect screenRect;
     bool windowMissing = false;
     std::vector<uint8_t> scaled;
-    // A screen picture at the video's size is kept, on the server's side and here in NV12, and only
-    // what changed is copied and converted: the screen's changes, and where the cursor and its
-    // effects were painted in the last frame or are now.
+    // A screen picture at the video's size is kept, on the server's side and in the video's frames,
+    // and only what changed is copied and converted: the screen's changes, and where the cursor and
+    // its effects were painted in the last frame or are now.
     SCNv12Picture kept;
+    quint64 keptIn = 0;
     QRegion painted;
     bool active = false;
     uint64_t start = 0;
@@ -199,6 +201,11 @@ void SCSoftwareFramePath::run()
             active = false;
             os_sleep_ms(10);
             continue;
+        }
+        // A new video may reuse the memory of a closed one: its frames hold nothing of the picture.
+        if (m_videosOpened != keptIn) {
+            keptIn = m_videosOpened;
+            kept.forget();
         }
         const video_output_info* info = video_output_get_info(video);
         const uint64_t interval = util_mul_div64(1000000000ull, info->fps_den, info->fps_num);
@@ -271,6 +278,9 @@ void SCSoftwareFramePath::run()
             continue;
         }
 
+        // A frame made whole, from a window or black, leaves the video's frames holding another picture.
+        if (!incremental)
+            kept.forget();
         const QList<X11FrameGrabber::Button> presses = m_grabber->takePresses();
         const uint8_t* source = nullptr;
         int sourceStride = 0;
@@ -285,9 +295,7 @@ void SCSoftwareFramePath::run()
             source = picture.constBits();
             sourceStride = int(picture.bytesPerLine());
             if (incremental)
-                kept.update(source, sourceStride, QSize(width, height), copied | painted);
-            else
-                kept.forget();
+                kept.note(QSize(width, height), copied | painted);
             if (rect.size() != QSize(width, height)) {
                 scaled.resize(size_t(width) * size_t(height) * kBytesPerPixel);
                 libyuv::ARGBScale(source, sourceStride, rect.width(), rect.height(), scaled.data(),
@@ -304,7 +312,8 @@ void SCSoftwareFramePath::run()
         if (!video_output_lock_frame(video, &frame, int(slot.count), slot.timestamp))
             continue;
         if (incremental)
-            kept.copyTo(frame.data[0], int(frame.linesize[0]), frame.data[1], int(frame.linesize[1]));
+            kept.writeTo(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
+                int(frame.linesize[1]));
         else if (source)
             SCNv12Conversion::fromBgrx(source, sourceStride, frame.data[0], int(frame.linesize[0]), frame.data[1],
                 int(frame.linesize[1]), width, height);

@@ -58,6 +58,8 @@ private:
     // Guards the video and the settings between the GUI thread and the capture thread.
     mutable QMutex m_mutex;
     video_t* m_video = nullptr;
+    // Videos opened so far.
+    quint64 m_videosOpened = 0;
     SCFrameSettings m_settings;
     quint64 m_settingsGeneration = 0;
     // Held while its update signal is connected.

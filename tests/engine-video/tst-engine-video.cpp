@@ -298,7 +298,7 @@ void TestEngineVideo::idle_canvasDrawsNothing_andARecordingFromIdleShowsTheScree
     QTest::qWait(1000);
     QCOMPARE(engine.stopRecording(false), 0);
     SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
-    QCOMPARE(canvasSize(), idle);
+    QTRY_COMPARE(canvasSize(), idle);
     QVERIFY(!captureOnCanvas());
 
     const QString file = recording.path + QStringLiteral(".mp4");

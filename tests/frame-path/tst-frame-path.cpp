@@ -249,11 +249,21 @@ Nv12 wholeConversion(const std::vector<uint8_t>& pixels, int width, int height)
     return out;
 }
 
-Nv12 copyOf(const SCNv12Picture& kept, int width, int height)
+// Writes the picture into one of a video's reused frame buffers.
+void writeInto(SCNv12Picture& kept, const std::vector<uint8_t>& pixels, int width, Nv12& buffer)
 {
-    Nv12 out = planes(width, height);
-    kept.copyTo(out.luma.data(), width, out.chroma.data(), (width + 1) / 2 * 2);
-    return out;
+    kept.writeTo(pixels.data(), width * 4, buffer.luma.data(), width, buffer.chroma.data(), (width + 1) / 2 * 2);
+}
+
+// New pixels inside `change` only (clipped to the picture).
+void changePixels(std::vector<uint8_t>& pixels, QSize size, const QRect& change, uint32_t seed)
+{
+    const std::vector<uint8_t> fresh = randomPixels(size.width(), size.height(), seed);
+    const QRect inside = change & QRect(QPoint(0, 0), size);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const size_t at = (size_t(y) * size_t(size.width()) + size_t(inside.left())) * 4;
+        std::memcpy(pixels.data() + at, fresh.data() + at, size_t(inside.width()) * 4);
+    }
 }
 
 }
@@ -276,38 +286,59 @@ void TestFramePath::keptPicture_changedParts_giveTheWholeConversion()
     QFETCH(QList<QRect>, changes);
     const int width = size.width(), height = size.height();
     std::vector<uint8_t> pixels = randomPixels(width, height, 1);
+    // A video reusing three frame buffers in turn: each one, when written, last held the picture
+    // three notes ago and needs the changes of all three.
+    std::vector<Nv12> buffers(3, planes(width, height));
     SCNv12Picture kept;
-    kept.update(pixels.data(), width * 4, size, QRegion());
-    QVERIFY(copyOf(kept, width, height) == wholeConversion(pixels, width, height));
-
-    // New pixels in the changed rects only; the kept picture is told those rects.
-    const std::vector<uint8_t> fresh = randomPixels(width, height, 2);
-    QRegion changed;
-    for (const QRect& change : changes) {
-        const QRect inside = change & QRect(QPoint(0, 0), size);
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            std::memcpy(pixels.data() + (y * width + inside.left()) * 4, fresh.data() + (y * width + inside.left()) * 4,
-                size_t(inside.width()) * 4);
-        changed += change;
+    kept.note(size, QRegion());
+    for (int step = 0; step < 10; ++step) {
+        const QRect change = changes[step % changes.size()];
+        changePixels(pixels, size, change, uint32_t(step + 2));
+        kept.note(size, change);
+        // The video had no free frame this time: the change is noted, nothing is written.
+        if (step == 4)
+            continue;
+        Nv12& buffer = buffers[size_t(step) % buffers.size()];
+        writeInto(kept, pixels, width, buffer);
+        QVERIFY2(buffer == wholeConversion(pixels, width, height), qPrintable(QStringLiteral("step %1").arg(step)));
     }
-    kept.update(pixels.data(), width * 4, size, changed);
-    QVERIFY(copyOf(kept, width, height) == wholeConversion(pixels, width, height));
 }
 
 void TestFramePath::keptPicture_newSizeOrForgotten_convertsAll()
 {
     SCNv12Picture kept;
     const std::vector<uint8_t> small = randomPixels(16, 8, 3);
-    kept.update(small.data(), 16 * 4, QSize(16, 8), QRegion());
-    // A new size, nothing said to have changed: all of it is converted.
-    const std::vector<uint8_t> large = randomPixels(20, 10, 4);
-    kept.update(large.data(), 20 * 4, QSize(20, 10), QRegion());
-    QVERIFY(copyOf(kept, 20, 10) == wholeConversion(large, 20, 10));
-    // The same after forget(), at the same size.
+    Nv12 smallBuffer = planes(16, 8);
+    kept.note(QSize(16, 8), QRegion());
+    writeInto(kept, small, 16, smallBuffer);
+    QVERIFY(smallBuffer == wholeConversion(small, 16, 8));
+
+    // A new size, nothing said to have changed: a buffer is converted whole.
+    std::vector<uint8_t> large = randomPixels(20, 10, 4);
+    Nv12 first = planes(20, 10), second = planes(20, 10);
+    kept.note(QSize(20, 10), QRegion());
+    writeInto(kept, large, 20, first);
+    QVERIFY(first == wholeConversion(large, 20, 10));
+
+    // The buffers were written elsewhere (a window's or a black frame): after forget(), all of it again.
     const std::vector<uint8_t> other = randomPixels(20, 10, 5);
+    std::fill(first.luma.begin(), first.luma.end(), uint8_t(16));
     kept.forget();
-    kept.update(other.data(), 20 * 4, QSize(20, 10), QRegion());
-    QVERIFY(copyOf(kept, 20, 10) == wholeConversion(other, 20, 10));
+    kept.note(QSize(20, 10), QRegion());
+    writeInto(kept, other, 20, first);
+    QVERIFY(first == wholeConversion(other, 20, 10));
+
+    // A buffer left unwritten for more notes than are remembered is converted whole.
+    large = other;
+    for (int step = 0; step < 40; ++step) {
+        const QRect change(step % 20, step % 10, 1, 1);
+        changePixels(large, QSize(20, 10), change, uint32_t(100 + step));
+        kept.note(QSize(20, 10), change);
+        writeInto(kept, large, 20, second);
+    }
+    writeInto(kept, large, 20, first);
+    QVERIFY(first == wholeConversion(large, 20, 10));
+    QVERIFY(second == wholeConversion(large, 20, 10));
 }
 
 void TestFramePath::renderer_softwareRasterisersAreRecognised_data()
