@@ -2,6 +2,8 @@
 
 #include "foundation/sc-logger.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -13,9 +15,12 @@ constexpr int kTextureAudioBitrateKbps = 192;
 // x264 encodes whole frames in parallel instead of slicing each frame over every core: the frame
 // handed over by libobs's video thread no longer waits for the slowest slice, and far less CPU goes
 // into thread hand-offs. The zero-latency tuning stays otherwise (no B-frames, no look-ahead).
-constexpr const char* kX264FrameThreading = "threads=4 x264-params=sliced-threads=0";
-// With four frame threads x264 hands out a frame's packet only after three more frames went in.
-constexpr int kX264HeldFrames = 3;
+constexpr const char* kX264FrameThreading = "threads=%1 x264-params=sliced-threads=0";
+// Two frames at a time keep up with a 1080p screen at 30 fps with room to spare, on a busy machine
+// too, and hold far less memory; larger or faster pictures get four.
+constexpr uint64_t kTwoThreadPixelsPerSecond = uint64_t(1920) * 1080 * 30;
+constexpr int kX264FewThreads = 2;
+constexpr int kX264ManyThreads = 4;
 
 struct HardwareH264Encoder {
     const char* provider;
@@ -121,7 +126,11 @@ QString OBSWrapper::softwareH264Options() const
 {
     const QString options =
         customBitrateKbps > 0 ? SCRecordingQuality::x264BitrateOptions() : SCRecordingQuality::x264Options(quality);
-    return options + QLatin1Char(' ') + QLatin1String(kX264FrameThreading);
+    const obs_video_info& video = canvas.canvas();
+    const uint64_t pixelsPerSecond =
+        uint64_t(video.output_width) * video.output_height * video.fps_num / std::max<uint32_t>(1, video.fps_den);
+    const int threads = pixelsPerSecond <= kTwoThreadPixelsPerSecond ? kX264FewThreads : kX264ManyThreads;
+    return options + QLatin1Char(' ') + QString::fromLatin1(kX264FrameThreading).arg(threads);
 }
 
 void OBSWrapper::applySoftwareEncoder(obs_data* settings)
@@ -132,7 +141,12 @@ void OBSWrapper::applySoftwareEncoder(obs_data* settings)
 int OBSWrapper::encoderHeldFrames() const
 {
     const bool x264 = outputSettings && qstrcmp(obs_data_get_string(outputSettings, "video_encoder"), "libx264") == 0;
-    return x264 ? kX264HeldFrames : 0;
+    if (!x264)
+        return 0;
+    // With N frame threads x264 hands out a frame's packet only after N - 1 more frames went in.
+    static const QRegularExpression threads(QStringLiteral("(?:^| )threads=(\\d+)"));
+    const QRegularExpressionMatch match = threads.match(QString::fromUtf8(obs_data_get_string(outputSettings, "video_settings")));
+    return match.hasMatch() ? std::max(0, match.captured(1).toInt() - 1) : 0;
 }
 
 void OBSWrapper::releaseRecordingEncoders()
