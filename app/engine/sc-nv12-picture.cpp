@@ -38,7 +38,8 @@ void SCNv12Picture::writeTo(
 {
     const QRect whole(QPoint(0, 0), m_size);
     auto written = std::find_if(m_written.begin(), m_written.end(), [luma](const Written& w) { return w.luma == luma; });
-    // The buffer holds note `held`: it needs every change after it, all of them still remembered.
+    // A buffer written here holds the picture of the note it was written at: it needs every change
+    // noted since, and all of them must still be remembered.
     const bool known = written != m_written.end() && !m_changes.empty() && written->generation + 1 >= m_changes.front().first;
     QRegion needed;
     if (!known) {

@@ -14,12 +14,6 @@ video_t* OBSWrapper::recordingVideo()
     return obs_get_video();
 }
 
-void OBSWrapper::idleCanvas()
-{
-    showCaptureOnCanvas(false);
-    canvas.idle();
-}
-
 void OBSWrapper::showCaptureOnCanvas(bool show)
 {
     // Off the canvas's picture channel, the transition and its scene stop drawing into textures of

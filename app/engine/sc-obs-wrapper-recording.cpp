@@ -235,7 +235,7 @@ int OBSWrapper::stopRecording(bool force)
             this,
             [this] {
                 if (!output && abandonedOutputs.isEmpty())
-                    idleCanvas();
+                    canvas.idle();
             },
             Qt::QueuedConnection);
     }

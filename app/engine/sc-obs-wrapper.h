@@ -247,8 +247,6 @@ private:
     // The capture scene is on libobs's canvas only while a recording takes the canvas's picture;
     // otherwise the canvas would draw the screen for nobody.
     void showCaptureOnCanvas(bool show);
-    // After a recording: the capture leaves the canvas and the canvas goes idle again.
-    void idleCanvas();
     // Points settings at libx264 with the options of the set-up's quality or custom bitrate.
     void applySoftwareEncoder(obs_data* settings);
     // Connects the current output's "stop" signal to outputStopedCallback.

@@ -1,4 +1,5 @@
 #include "platform/x11-frame-grabber.h"
+
 #include "platform/x11-xcb-reply.h"
 #include "foundation/sc-logger.h"
 

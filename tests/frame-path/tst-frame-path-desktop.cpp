@@ -104,6 +104,10 @@ private Q_SLOTS:
     void stop_handsTheHeldFramesOverAtOnce();
 
 private:
+    // Starts a recording of the region on the software path into `name` and waits until the output
+    // took more than `frames` frames.
+    bool startRecording(const QString& name, SCRecordingQuality::Level quality, int frames);
+
     SCTestEngine engine;
 };
 
@@ -117,6 +121,15 @@ void TestFramePathDesktop::initTestCase()
     QCOMPARE(engine.resetVideo(kRegion.width(), kRegion.height(), kRegion.width(), kRegion.height(), 30), 0);
 }
 
+bool TestFramePathDesktop::startRecording(const QString& name, SCRecordingQuality::Level quality, int frames)
+{
+    engine.setupFFmpeg(recordingsDir() + u'/' + name, kRegion.width(), kRegion.height(), 30, quality, OutputFormat::MP4,
+        0, "software", 0);
+    return engine.startRecording() == 0
+        && SCTestEnv::waitFor(
+            [&] { return engine.output && obs_output_get_total_frames(engine.output) > frames; }, kWriteTimeoutMs);
+}
+
 void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
 {
     Patch patch;
@@ -128,12 +141,7 @@ void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
     effect.highlight = true;
     engine.enableMouseEffect(true, effect);
 
-    const QString base = recordingsDir() + "/changes";
-    engine.setupFFmpeg(base, kRegion.width(), kRegion.height(), 30, SCRecordingQuality::Best, OutputFormat::MP4, 0,
-        "software", 0);
-    QCOMPARE(engine.startRecording(), 0);
-    QVERIFY(SCTestEnv::waitFor([&] { return engine.output && obs_output_get_total_frames(engine.output) > 0; },
-        kWriteTimeoutMs));
+    QVERIFY(startRecording(QStringLiteral("changes"), SCRecordingQuality::Best, 0));
     // Three stages: the patch turns green, then blue, and the pointer moves on each time.
     const Qt::GlobalColor colors[] = { Qt::red, Qt::green, Qt::blue };
     QElapsedTimer clock;
@@ -195,12 +203,7 @@ void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
 // over at once instead of one per frame time: frames that reach the video ahead of their own time.
 void TestFramePathDesktop::stop_handsTheHeldFramesOverAtOnce()
 {
-    const QString base = recordingsDir() + "/held";
-    engine.setupFFmpeg(base, kRegion.width(), kRegion.height(), 30, SCRecordingQuality::High, OutputFormat::MP4, 0,
-        "software", 0);
-    QCOMPARE(engine.startRecording(), 0);
-    QVERIFY(SCTestEnv::waitFor([&] { return engine.output && obs_output_get_total_frames(engine.output) > 10; },
-        kWriteTimeoutMs));
+    QVERIFY(startRecording(QStringLiteral("held"), SCRecordingQuality::High, 10));
     struct Arrivals {
         QMutex mutex;
         int64_t mostAhead = INT64_MIN;
