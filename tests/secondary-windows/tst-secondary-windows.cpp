@@ -547,6 +547,77 @@ private slots:
         delete window;
     }
 
+    void schedule_arrowOnEmptyEdit_startsFromNow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown);
+    }
+
+    // An arrow key on an empty edit starts it from now (the stop from an hour later); the next one
+    // steps from there.
+    void schedule_arrowOnEmptyEdit_startsFromNow()
+    {
+        QFETCH(int, key);
+        const QDateTime now(QDate(2026, 12, 18), QTime(6, 0, 5));
+        SCScheduleWindow window(nullptr, [&] { return now; });
+        auto* start = child<QDateTimeEdit>(&window, "startDateTimeEdit");
+        auto* stop = child<QDateTimeEdit>(&window, "endDateTimeEdit");
+        window.show();
+        QTest::keyClick(start, Qt::Key(key));
+        QTest::keyClick(stop, Qt::Key(key));
+        QCOMPARE(start->dateTime(), now);
+        QCOMPARE(stop->dateTime(), now.addSecs(3600));
+        QTest::keyClick(start, Qt::Key_Down);
+        QCOMPARE(start->dateTime(), now.addMonths(-1));
+    }
+
+    void schedule_typedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("expected"); // null: the entry is refused
+        const QDate day(2026, 12, 18);
+        QTest::newRow("every digit") << "12/18/2026 06:11:40" << QDateTime(day, QTime(6, 11, 40));
+        QTest::newRow("short sections") << "1/8/2027 6:1:4" << QDateTime(QDate(2027, 1, 8), QTime(6, 1, 4));
+        QTest::newRow("earlier today") << "12/18/2026 05:00:00" << QDateTime(day, QTime(5, 0));
+        QTest::newRow("no such day") << "2/30/2027 10:00:00" << QDateTime();
+        QTest::newRow("no such hour") << "12/18/2026 25:00:00" << QDateTime();
+        QTest::newRow("no such month") << "13/1/2027 10:00:00" << QDateTime();
+    }
+
+    // Text typed into a filled-in edit means what it says, section by section, or the edit is marked
+    // and Set stays off until Clear or an arrow.
+    void schedule_typedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, expected);
+        const QDateTime now(QDate(2026, 12, 18), QTime(6, 30));
+        SCScheduleWindow window(nullptr, [&] { return now; });
+        auto* start = child<QDateTimeEdit>(&window, "startDateTimeEdit");
+        auto* set = child<QPushButton>(&window, "setBtn");
+        window.show();
+        QTest::mouseClick(start->findChild<QLineEdit*>(), Qt::LeftButton);
+        QCOMPARE(start->dateTime(), now);
+        QTest::keyClicks(start, typed);
+        if (expected.isValid()) {
+            QCOMPARE(start->dateTime(), expected);
+            QCOMPARE(start->text(), expected.toString(QStringLiteral("M/d/yyyy HH:mm:ss")));
+            QVERIFY(set->isEnabled());
+            QVERIFY(!start->property("refused").toBool());
+            return;
+        }
+        QVERIFY(start->property("refused").toBool());
+        QVERIFY(!set->isEnabled());
+        QSignalSpy sent(&window, &SCScheduleWindow::scheduledRangeSet);
+        QTest::mouseClick(set, Qt::LeftButton);
+        QCOMPARE(sent.count(), 0);
+        QVERIFY(window.isVisible());
+        child<QPushButton>(&window, "clearBtn")->click();
+        QVERIFY(set->isEnabled());
+        QCOMPARE(start->text(), QStringLiteral("--/--/-- --:--:--"));
+    }
+
     // --- About window -------------------------------------------------------------------------
 
     void about_layoutAndLink_data()
