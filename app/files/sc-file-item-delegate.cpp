@@ -24,6 +24,8 @@ const QColor kLine(0x34, 0x36, 0x3E);
 const QColor kLineSelected(0x43, 0x46, 0x50);
 const QColor kText(0xD0, 0xD3, 0xDA);
 const QColor kTextHighlighted(0xF4, 0xF5, 0xF7);
+const QColor kTextMissing(0x6E, 0x71, 0x7B);
+const QColor kTextMissingHighlighted(0x8C, 0x8F, 0x99);
 const QColor kIconColour(0xD0, 0xD3, 0xDA);
 
 QRect iconRect(const QRect& row, int left, int size, int inset)
@@ -49,11 +51,18 @@ bool hasCameraFile(const QModelIndex& index)
     return QFileInfo::exists(SCFileManager::cameraFilePath(index.data(SCFileManager::kPathRole).toString()));
 }
 
+bool isMissing(const QModelIndex& index)
+{
+    return index.data(SCFileManager::kMissingRole).toBool();
 }
 
-SCFileManager::FileItemDelegate::Areas SCFileManager::FileItemDelegate::areas(const QRect& row, bool hasCameraFile)
+}
+
+SCFileManager::FileItemDelegate::Areas SCFileManager::FileItemDelegate::areas(
+    const QRect& row, bool hasCameraFile, bool missing)
 {
     Areas areas;
+    hasCameraFile = hasCameraFile && !missing;
     const int deleteLeft = row.right() - kIconStep;
     const int folderLeft = deleteLeft - (hasCameraFile ? 2 : 1) * kIconStep;
     const int editLeft = folderLeft - kIconStep;
@@ -63,6 +72,10 @@ SCFileManager::FileItemDelegate::Areas SCFileManager::FileItemDelegate::areas(co
     if (hasCameraFile)
         areas.camera = iconRect(row, deleteLeft - kIconStep, kIconSize, kIconInset);
     areas.remove = iconRect(row, deleteLeft, kDeleteIconSize, kDeleteIconInset);
+    if (missing) {
+        areas.edit = QRect();
+        areas.folder = QRect();
+    }
     return areas;
 }
 
@@ -85,11 +98,15 @@ void SCFileManager::FileItemDelegate::paint(
     painter->setPen(QPen(selected ? kLineSelected : kLine, 1));
     painter->drawLine(QPointF(line.left(), line.bottom() - 0.5), QPointF(line.right(), line.bottom() - 0.5));
 
-    const Areas area = areas(row, hasCameraFile(index));
+    const bool missing = isMissing(index);
+    const Areas area = areas(row, hasCameraFile(index), missing);
     const QString name = option.fontMetrics.elidedText(
         index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, area.text.width());
     painter->setFont(option.font);
-    painter->setPen(selected || hovered ? kTextHighlighted : kText);
+    if (missing)
+        painter->setPen(selected || hovered ? kTextMissingHighlighted : kTextMissing);
+    else
+        painter->setPen(selected || hovered ? kTextHighlighted : kText);
     painter->drawText(area.text, Qt::AlignLeft | Qt::AlignVCenter, name);
 
     if (hovered) {
@@ -122,7 +139,14 @@ bool SCFileManager::FileItemDelegate::helpEvent(
     if (event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
 
-    const Areas area = areas(option.rect, hasCameraFile(index));
+    const bool missing = isMissing(index);
+    const Areas area = areas(option.rect, hasCameraFile(index), missing);
+    if (missing && area.text.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+            SCFileManager::tr("File not found: %1").arg(index.data(SCFileManager::kPathRole).toString()),
+            view->viewport(), area.text);
+        return true;
+    }
     const struct {
         QRect rect;
         const char* text;

@@ -11,7 +11,7 @@ public:
     static constexpr int kRowHeight = 42;
 
     // Where a row's text and icons lie, in the coordinates of its rectangle. `camera` is null when
-    // the entry has no camera file.
+    // the entry has no camera file; a missing file's row has only its text and the delete icon.
     struct Areas {
         QRect text;
         QRect edit;
@@ -19,7 +19,7 @@ public:
         QRect camera;
         QRect remove;
     };
-    static Areas areas(const QRect& row, bool hasCameraFile);
+    static Areas areas(const QRect& row, bool hasCameraFile, bool missing = false);
 
     explicit FileItemDelegate(QObject* parent);
 

@@ -50,12 +50,12 @@ void SCFileManager::updateListView(QListView* view, const QString& filter)
     view->setProperty(kFilterProperty, filter);
 
     for (const FileData& entry : files) {
-        // An entry whose file is missing (on a drive not mounted now, say) is hidden until it is back.
+        // A missing file (moved away, or on a drive not mounted now) keeps its row, so that the user
+        // can remove the entry.
         const QFileInfo file(entry.filepath);
-        if (!file.exists())
-            continue;
         auto* item = new QStandardItem(file.fileName());
         item->setData(entry.filepath, kPathRole);
+        item->setData(!file.exists(), kMissingRole);
         itemModel->appendRow(item);
     }
     view->removeEventFilter(this);
@@ -103,16 +103,17 @@ bool SCFileManager::eventFilter(QObject* watched, QEvent* event)
     if (!index.isValid())
         return false;
     const QString path = index.data(kPathRole).toString();
+    const bool missing = index.data(kMissingRole).toBool();
 
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (!path.isEmpty())
+        if (!path.isEmpty() && !missing)
             openFile(path);
         return false;
     }
 
     const QString cameraFile = cameraFilePath(path);
     const FileItemDelegate::Areas area
-        = FileItemDelegate::areas(listView->visualRect(index), QFileInfo::exists(cameraFile));
+        = FileItemDelegate::areas(listView->visualRect(index), QFileInfo::exists(cameraFile), missing);
     // A press on an icon is consumed, also when a row without a path has nothing to do.
     const std::pair<QRect, std::function<void()>> actions[] = {
         { area.edit, [&] { openInEditor(path); } },

@@ -18,8 +18,9 @@ class SCFileManager : public QObject {
 public:
     class FileItemDelegate;
 
-    // Model role holding an entry's full path.
+    // Model roles: an entry's full path, and true when its file is missing.
     static constexpr int kPathRole = Qt::UserRole + 1;
+    static constexpr int kMissingRole = Qt::UserRole + 2;
 
     // Loads the list file. The editor is looked for in `toolsFolder` (default: beside the executable)
     // unless the store key "editor/program" names one by absolute path.
@@ -32,7 +33,7 @@ public:
 
     // --- store -------------------------------------------------------------------------------
     // Replaces the list with the entries of the list file, also those whose files are missing now
-    // (the view hides them until they are back). A list file that cannot be read or parsed is renamed to
+    // (on a drive that is not mounted, say): only the user removes entries. A list file that cannot be read or parsed is renamed to
     // "file_data.json.broken-<yyyyMMdd-HHmmss>" and reported at start-up; false then.
     bool loadFromFile();
     // Writes the whole list, replacing the file only once the new one is complete. False, with the
@@ -59,8 +60,8 @@ public:
     bool openInEditor(const QString& path);
 
     // --- view and row actions ----------------------------------------------------------------
-    // Binds `view` and rebuilds its rows from the entries of type `filter` (empty: all) whose files
-    // exist. The selection is lost.
+    // Binds `view` and rebuilds its rows from the entries of type `filter` (empty: all). The row of a
+    // file that is missing now is greyed and offers only Delete. The selection is lost.
     void updateListView(QListView* view, const QString& filter);
     // Selects, makes current and scrolls to row `row` of the bound view, when it exists.
     void selectListViewItemByIndex(int row);

@@ -347,6 +347,47 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(produced[1]));
     }
 
+    // A file gone from disk keeps its row, greyed: the text is darker, only the delete icon shows and
+    // acts, the text's tip names the path, a double click opens nothing, and Delete removes the entry.
+    void missingFile_rowGreyedWithDeleteOnly()
+    {
+        const QStringList produced = produce({ "gone.mp4", "kept.mp4" });
+        QVERIFY(QFile::remove(produced[1]));
+        bind();
+        QCOMPARE(shownNames(*view), (QStringList { "kept.mp4", "gone.mp4" }));
+        const QModelIndex gone = view->model()->index(1, 0);
+        const QRect row = view->visualRect(gone);
+        const Areas areas = SCFileManager::FileItemDelegate::areas(row, false, true);
+        const Areas whole = SCFileManager::FileItemDelegate::areas(row, false);
+        QVERIFY(areas.edit.isNull() && areas.folder.isNull() && areas.camera.isNull());
+        QCOMPARE(areas.remove, whole.remove);
+        QCOMPARE(areas.text, whole.text);
+
+        hover(*view, areas.text.center());
+        const QImage image = view->viewport()->grab().toImage();
+        QCOMPARE(pixelsOf(image, areas.text, QColor(0xF4, 0xF5, 0xF7)), 0);
+        QVERIFY(pixelsOf(image, areas.text, QColor(0x8C, 0x8F, 0x99)) > 0);
+        QVERIFY(pixelsOf(image, areas.remove, kIconColour) > 10);
+        QCOMPARE(pixelsOtherThan(image, whole.edit, QColor(0x2D, 0x2F, 0x36)), 0);
+        QCOMPARE(pixelsOtherThan(image, whole.folder, QColor(0x2D, 0x2F, 0x36)), 0);
+
+        QHelpEvent tip(QEvent::ToolTip, areas.text.center(), view->viewport()->mapToGlobal(areas.text.center()));
+        QApplication::sendEvent(view->viewport(), &tip);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), QStringLiteral("File not found: %1").arg(produced[1]));
+
+        // Where the edit and folder icons are on other rows, a press selects the row.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, whole.edit.center());
+        QCOMPARE(selectedRows(*view), QStringList { "gone.mp4" });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, areas.text.center());
+        QVERIFY(messages().isEmpty());
+
+        box.answer = SCFileDeleteBox::Delete;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, areas.remove.center());
+        QCOMPARE(box.asked.size(), 1);
+        QCOMPARE(listedPaths(), QStringList { produced[0] });
+        QCOMPARE(shownNames(*view), QStringList { "kept.mp4" });
+    }
+
     void doubleClick_opensTheFile()
     {
         const QStringList produced = produce({ "a.mp4" });
