@@ -78,9 +78,10 @@ void SCMainWindow::onSidebarTabClicked()
             androidCaptureEnabled = false;
             airPlayCaptureEnabled = false;
         }
-        if (fullscreenToolbar && recordingMode == FullScreenMode)
+        // With the screen switched off there is no screen to offer a recording of.
+        if (screenCaptureEnabled && fullscreenToolbar && recordingMode == FullScreenMode)
             fullscreenToolbar->showToolbar();
-        else if (recorderRegionWindow && (recordingMode == WindowMode || recordingMode == RegionMode))
+        else if (screenCaptureEnabled && recorderRegionWindow && (recordingMode == WindowMode || recordingMode == RegionMode))
             recorderRegionWindow->show();
     } else if (target == ui->screenshotTab) {
         ui->mainFunctionPages->setCurrentWidget(ui->screenshotPage);

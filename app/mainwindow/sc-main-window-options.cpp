@@ -78,6 +78,8 @@ void SCMainWindow::setupUIConnections()
     connect(ui->screenSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onScreenSwitchChanged);
     connect(ui->playerSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onPlayerSwitchChanged);
     connect(ui->microphoneSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onMicrophoneSwitchChanged);
+    for (SCSwitchWidget* sound : { ui->playerSwitch, ui->microphoneSwitch })
+        connect(sound, &SCSwitchWidget::checkedChanged, this, [this] { updateSoundServerNotice(false); });
     connect(ui->cameraSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onCameraSwitchChanged);
     connect(ui->mouseSwitch, &SCSwitchWidget::checkedChanged, this, &SCMainWindow::onMouseSwitchChanged);
     ui->lockRadioBtn->setToolTip(tr("Lock Aspect Ratio"));

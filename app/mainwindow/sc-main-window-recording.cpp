@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -219,17 +220,53 @@ QString SCMainWindow::mouseTrackFilePath(const QString& baseName)
     return SCMouseTracker::trackFilePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), baseName);
 }
 
-void SCMainWindow::warnOnceWithoutSoundServer()
+void SCMainWindow::updateSoundServerNotice(bool starting)
 {
-    if (soundServerWarned || (!ui->playerSwitch->isChecked() && !ui->microphoneSwitch->isChecked()))
+    const bool soundWanted = ui->playerSwitch->isChecked() || ui->microphoneSwitch->isChecked();
+    const bool missing = soundWanted && pulseSinkTable()->serverName().isEmpty();
+    if (missing && !soundServerNotice) {
+        soundServerNotice = new QLabel(ui->sourcesHeader);
+        soundServerNotice->setObjectName(QStringLiteral("soundServerNotice"));
+        soundServerNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui->sourcesHeaderLayout->addWidget(soundServerNotice, 1);
+    }
+    if (soundServerNotice) {
+        soundServerNotice->setText(tr("No Sound"));
+        soundServerNotice->setToolTip(
+            tr("No sound server is running, so recordings have no system sound and no microphone until one is started."));
+        soundServerNotice->setVisible(missing);
+    }
+    if (missing && starting && !soundServerWarned) {
+        soundServerWarned = true;
+        SCLogger::instance()->warning(QStringLiteral("[audio] No sound server could be reached; the recording has no sound"));
+    }
+}
+
+bool SCMainWindow::nothingToRecord() const
+{
+    return !screenCaptureEnabled && !ui->playerSwitch->isChecked() && !ui->microphoneSwitch->isChecked();
+}
+
+void SCMainWindow::keepRecordingControlVisible()
+{
+    if (isExternalRecorderActive() || isPhoneCaptureEnabled() || !screenCaptureEnabled)
         return;
-    if (!pulseSinkTable()->serverName().isEmpty())
+    if (recordingMode != WindowMode && recordingMode != RegionMode) {
+        initFullscreenToolbar();
+        if (!fullscreenToolbar->isVisible() && !fullscreenToolbar->autoHide())
+            fullscreenToolbar->showToolbar();
         return;
-    soundServerWarned = true;
-    SCLogger::instance()->warning(QStringLiteral("[audio] No sound server could be reached; the recording has no sound"));
-    SCMessageWindow::warning(this, tr("No Sound"),
-        tr("No sound server is running, so recordings have no system sound and no microphone until one is started."),
-        SCMessageWindow::Ok);
+    }
+    // A window or region: its frame, hidden when an earlier recording of it ended.
+    if (recorderRegionWindow) {
+        if (!recorderRegionWindow->isVisible()) {
+            recorderRegionWindow->show();
+            recorderRegionWindow->setRecordingState(true);
+        }
+        return;
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
 }
 
 void SCMainWindow::startRecording(bool)
@@ -257,6 +294,14 @@ void SCMainWindow::startRecording(bool)
     });
     if (quitting || startPendingOnPermissions)
         return;
+    // Refused before any countdown, saying why.
+    if (!phoneCapture && nothingToRecord()) {
+        SCLogger::instance()->warning(
+            QStringLiteral("Recording refused: the screen, the system sound and the microphone are all switched off"));
+        showNotice(tr("Nothing to Record"),
+            tr("The screen, the system sound and the microphone are all switched off. Switch one of them on to record."));
+        return;
+    }
     // A receiver that cannot record is refused before the countdown, not after it.
     if (airPlayCaptureEnabled && !airPlayRecorder->isActive()) {
         const QString problem = airPlayRecorder->receiverProblem();
@@ -306,7 +351,7 @@ void SCMainWindow::startRecording(bool)
                 SCMessageWindow::Ok);
             return;
         }
-        warnOnceWithoutSoundServer();
+        updateSoundServerNotice(true);
         if (ui->playerSwitch->isChecked())
             initOBSPlayer();
         if (ui->microphoneSwitch->isChecked())
@@ -535,6 +580,7 @@ void SCMainWindow::updateRecordingStatus(int status)
             fullscreenToolbar->showToolbar();
             fullscreenToolbar->setRecordingState(true);
         }
+        keepRecordingControlVisible();
         break;
     case 1:
         isRecording = true;

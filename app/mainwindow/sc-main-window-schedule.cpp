@@ -32,6 +32,9 @@ void SCMainWindow::setScheduledRange(std::pair<int, int> range)
         return;
     }
     scheduledRange = range;
+    SCLogger::instance()->info(QStringLiteral("Scheduled recording from %1 to %2")
+                                   .arg(QDateTime::fromSecsSinceEpoch(range.first).toString(Qt::ISODate),
+                                       QDateTime::fromSecsSinceEpoch(range.second).toString(Qt::ISODate)));
     if (!isRecording && !isExternalRecorderActive())
         settings.setValue(QStringLiteral("recording/lastPart"), false);
     scheduleTimer = new QTimer(this);

@@ -182,7 +182,7 @@ void SCMainWindow::chooseTargetScreen(const QString& id, const QString& text)
     updateScreenPreview();
     if (fullscreenToolbar) {
         fullscreenToolbar->setTargetScreen(recordTargetScreen);
-        if (recordingMode == FullScreenMode) {
+        if (recordingMode == FullScreenMode && screenCaptureEnabled) {
             fullscreenToolbar->hideToolbar();
             fullscreenToolbar->showToolbar();
         }

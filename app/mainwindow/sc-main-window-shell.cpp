@@ -8,6 +8,7 @@
 #include "platform/macos-helpers.h"
 #include "platform/macos-tray-workaround.h"
 #include "widgets/app-menu.h"
+#include "widgets/sc-message-window.h"
 
 #include "ui_sc-main-window.h"
 
@@ -108,6 +109,30 @@ void SCMainWindow::showFromTray()
     raise();
     activateWindow();
     updateQuickRecordBar();
+}
+
+void SCMainWindow::showNotice(const QString& title, const QString& text)
+{
+    // One notice at a time: a schedule asks again every second.
+    if (notice && notice->isVisible()) {
+        notice->setTitle(title);
+        notice->setMessage(text);
+        notice->raise();
+        return;
+    }
+    showFromTray();
+    notice = new SCMessageWindow(this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->setMessageType(SCMessageWindow::Warning);
+    notice->setTitle(title);
+    notice->setMessage(text);
+    notice->setStandardButtons(SCMessageWindow::Ok);
+    notice->adjustSize();
+    notice->move(geometry().center() - notice->rect().center());
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
 }
 
 void SCMainWindow::activateFromAnotherLaunch()

@@ -36,6 +36,7 @@ class QAction;
 class QComboBox;
 class QTimer;
 class SCGoogleAnalytics;
+class SCMessageWindow;
 class SCMouseTracker;
 class SCScreenshot;
 class SCTranslator;
@@ -271,9 +272,17 @@ protected:
     // file, its segment folder or its tracking file of that name is there already. Without extension.
     QString generateOutputPath() const;
     static bool recordingNameTaken(const QString& folder, const QString& name);
-    // Tells the user, once per run, when system sound or the microphone is on and no sound server
-    // can be reached: the recording would have a silent track. Blocks while the message shows.
-    void warnOnceWithoutSoundServer();
+    // Shows the record card's "No Sound" notice while system sound or the microphone is on and no
+    // sound server can be reached; `starting` (a start under way) also logs it, once per run. Never
+    // waits for the user.
+    void updateSoundServerNotice(bool starting);
+    // Screen, system sound and microphone all switched off: a start would record nothing.
+    bool nothingToRecord() const;
+    // Tells the user in a message window that is not modal: nothing waits for its answer.
+    void showNotice(const QString& title, const QString& text);
+    // A running recording keeps its control on screen: the region frame of a window or region, the
+    // full-screen toolbar, or else the main window.
+    void keepRecordingControlVisible();
     // "<application data>/mouse-tracking/<baseName>_mouse_tracking_data.json".
     static QString mouseTrackFilePath(const QString& baseName);
     void startRecordingToFile(QString path);
@@ -346,6 +355,10 @@ protected:
     bool regionWindowWasVisible = false;
     bool startInProgress = false;
     bool soundServerWarned = false;
+    // The record card's "No Sound" notice beside the sources' title; made when first needed.
+    QLabel* soundServerNotice = nullptr;
+    // The message window of showNotice while it is open.
+    QPointer<SCMessageWindow> notice;
     bool captureOverlayActive = false;
     QTimer* recordingTimer = nullptr;
     QTime recordingElapsed;

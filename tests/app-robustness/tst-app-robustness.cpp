@@ -505,7 +505,8 @@ private Q_SLOTS:
         QVERIFY(logText().contains(QStringLiteral("Error: cannot open display (not set)")));
     }
 
-    // System sound on without a sound server: one message before the first recording, none after.
+    // System sound on without a sound server: the first recording starts at once and the log tells
+    // once; no box waits for an answer.
     void noSoundServer_toldOnce()
     {
         QJsonObject members = quickRecordingSettings();
@@ -515,11 +516,8 @@ private Q_SLOTS:
         QVERIFY(program.waitUntilShown());
         const QString title = QStringLiteral("No Sound");
         QVERIFY(pressKey(QStringLiteral("F9")));
-        QVERIFY2(SCTestEnv::waitFor([&] { return !windowsNamed(title).isEmpty(); }, kWaitMs), qPrintable(logText().right(2000)));
-        QVERIFY(saveScreenshot(windowsNamed(title).first(), QStringLiteral("no-sound-server")));
-        QVERIFY(SCTestEnv::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowsNamed(title).first() }));
-        QVERIFY(pressKey(QStringLiteral("Return")));
-        QVERIFY(SCTestEnv::waitFor([] { return logCount(kStartedLine) == 1; }, kWaitMs));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(kStartedLine) == 1; }, kWaitMs), qPrintable(logText().right(2000)));
+        QVERIFY(windowsNamed(title).isEmpty());
         QVERIFY(SCTestEnv::waitFor([] { return latestRecordingHoldsData(logText()); }, kWaitMs));
         QVERIFY(pressKey(QStringLiteral("F9")));
         QVERIFY(SCTestEnv::waitFor([] { return logCount(kStoppedLine) == 1; }, kWaitMs));
