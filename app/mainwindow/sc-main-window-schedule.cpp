@@ -32,6 +32,7 @@ void SCMainWindow::setScheduledRange(std::pair<int, int> range)
         return;
     }
     scheduledRange = range;
+    scheduleRefusalTold = false;
     SCLogger::instance()->info(QStringLiteral("Scheduled recording from %1 to %2")
                                    .arg(QDateTime::fromSecsSinceEpoch(range.first).toString(Qt::ISODate),
                                        QDateTime::fromSecsSinceEpoch(range.second).toString(Qt::ISODate)));
@@ -58,7 +59,9 @@ void SCMainWindow::scheduleTick()
     const qint64 start = scheduledRange.first;
     const qint64 stop = scheduledRange.second;
     if (start <= now && now <= stop) {
-        if (!isRecording && !isExternalRecorderActive() && !countdownWidget && !isPhoneCaptureEnabled()
+        // Nothing to record is told once per range; a source switched on later starts at the next tick.
+        const bool toldNothing = nothingToRecord() && !isPhoneCaptureEnabled() && std::exchange(scheduleRefusalTold, true);
+        if (!toldNothing && !isRecording && !isExternalRecorderActive() && !countdownWidget && !isPhoneCaptureEnabled()
             && ui->mainFunctionPages->currentWidget() != ui->phonePage)
             startRecording(false);
         return;

@@ -113,11 +113,10 @@ void SCMainWindow::showFromTray()
 
 void SCMainWindow::showNotice(const QString& title, const QString& text)
 {
-    // One notice at a time: a schedule asks again every second.
+    // One notice at a time.
     if (notice && notice->isVisible()) {
         notice->setTitle(title);
         notice->setMessage(text);
-        notice->raise();
         return;
     }
     showFromTray();

@@ -375,6 +375,8 @@ protected:
     QString recordTargetDeviceId;
     QTimer* scheduleTimer = nullptr;
     std::pair<int, int> scheduledRange { 0, 0 };
+    // The range's start was refused for having nothing to record, and the user told.
+    bool scheduleRefusalTold = false;
     QString outputPath;
     bool screenSourceReady = false;
     SCDesktopCaptureBackend desktopCaptureBackend;

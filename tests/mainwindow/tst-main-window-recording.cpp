@@ -15,6 +15,7 @@
 #include "windows/sc-review-app-permissions-window.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
+#include "widgets/sc-switch-widget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -516,6 +517,39 @@ private Q_SLOTS:
         QVERIFY(!window->isRecording);
         QVERIFY(window->scheduleTimer);
         QCOMPARE(window->scheduledRange, std::make_pair(now + 100, now + 200));
+    }
+
+    // A range whose start finds the screen, system sound and microphone all off tells once, in a
+    // notice that is not modal, and starts at the next tick once a source is on.
+    void schedule_nothingToRecord_toldOnceThenStartsWithASource()
+    {
+        auto window = makeWindow();
+        for (const char* name : { "screenSwitch", "playerSwitch", "microphoneSwitch" })
+            window->findChild<SCSwitchWidget*>(QLatin1String(name))->setChecked(false);
+        const auto notices = [] {
+            int shown = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                shown += widget->isVisible() && widget->windowTitle() == QStringLiteral("Nothing to Record");
+            return shown;
+        };
+        const int now = int(QDateTime::currentSecsSinceEpoch());
+        window->setScheduledRange({ now - 1, now + 100 });
+        window->scheduleTick();
+        QCOMPARE(notices(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowTitle() == QStringLiteral("Nothing to Record"))
+                widget->close();
+        }
+        window->scheduleTick();
+        QCOMPARE(notices(), 0);
+        QVERIFY(!window->isRecording);
+        QVERIFY(!window->countdownWidget);
+
+        window->findChild<SCSwitchWidget*>(QStringLiteral("screenSwitch"))->setChecked(true);
+        window->scheduleTick();
+        QVERIFY(window->isRecording);
+        window->stopRecording();
     }
 
     void quickBar_showsOnlyWhileIdleAndHidden()
