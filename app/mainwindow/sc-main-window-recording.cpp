@@ -253,8 +253,10 @@ void SCMainWindow::keepRecordingControlVisible()
         return;
     if (recordingMode != WindowMode && recordingMode != RegionMode) {
         initFullscreenToolbar();
-        if (!fullscreenToolbar->isVisible() && !fullscreenToolbar->autoHide())
+        if (!fullscreenToolbar->isVisible() && !fullscreenToolbar->autoHide()) {
             fullscreenToolbar->showToolbar();
+            fullscreenToolbar->setRecordingState(true);
+        }
         return;
     }
     // A window or region: its frame, hidden when an earlier recording of it ended.

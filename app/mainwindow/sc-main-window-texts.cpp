@@ -19,6 +19,8 @@ void SCMainWindow::retranslateUi()
     retranslatePhonePreview();
 
     applyToolTips();
+    if (soundServerNotice)
+        updateSoundServerNotice(false);
 
     if (isRecording && !isPhoneCaptureEnabled()) {
         ui->recordingLabel->setText(tr("Stop Recording"));
