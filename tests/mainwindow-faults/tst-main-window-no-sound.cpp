@@ -73,6 +73,7 @@ private Q_SLOTS:
         }
         QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
             qPrintable(SCTestEnv::logText().right(2000)));
+        QVERIFY(SCTestEnv::waitFor([] { return !SCTestEnv::filesIn(recordings(), QStringLiteral("Recording_*.mp4")).isEmpty(); }, kWaitMs));
         QCOMPARE(logCount(QStringLiteral("Warning: [audio] No sound server could be reached")), 1);
         QVERIFY(!windowNamed(QStringLiteral("No Sound")).isValid());
 
