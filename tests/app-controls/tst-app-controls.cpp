@@ -39,6 +39,14 @@ const QPoint kFilesTab(31, 200);       // the fourth sidebar button
 const QPoint kRecordingTab(31, 69);    // the first sidebar button
 const QPoint kPhoneTab(31, 113);       // the second
 const QPoint kCameraSwitch(720, 233);  // the Sources card's camera switch, its track's centre
+const QPoint kMenuButton(736, 21);     // the in-window menu's button, right of the gear
+const QRect kRecordLabel(590, 350, 130, 20); // the text of "Start Recording"
+// The in-window menu, its Language item, and the language menu's rows, from their top-left corners.
+constexpr int kMenuHeight = 256;
+const QPoint kMenuLanguage(70, 55);
+constexpr int kLanguageMenuHeight = 293;
+const QPoint kLanguageEnglish(60, 22);
+const QPoint kLanguageDeutsch(60, 53);
 // The capture-size popup opens under the combo: its first row's centre, then one row after another.
 constexpr int kPopupFirstRow = 32;
 constexpr int kPopupRow = 30;
@@ -596,6 +604,51 @@ private Q_SLOTS:
         QVERIFY(click(saved.topLeft() + kSavedOk));
         QVERIFY(SCTestEnv::waitFor([&] { return !windowOfSize(kSavedMessage).isValid(); }, kWaitMs));
         QVERIFY(program.restore());
+        QVERIFY(program.quitWithKeys());
+    }
+
+    // Deutsch chosen in the in-window menu: the window's texts change at once (no restart), and
+    // English chosen the same way brings back the very same picture.
+    void languageMenu_retranslatesTheWindow()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect main = program.window();
+        const QRect label = kRecordLabel.translated(main.topLeft());
+        const QImage english = grabScreen(QStringLiteral("language-english")).copy(label);
+        QVERIFY(SCProgramDesktop::holdsText(grabScreen(QStringLiteral("language-english")), label));
+
+        const auto choose = [&](const QPoint& row, const QString& name) {
+            if (!program.clickInWindow(kMenuButton))
+                return false;
+            QRect menu;
+            // Their widths follow the language's texts.
+            const auto ofHeight = [](int height) {
+                return programWindow([height](const QRect& g) { return g.height() == height && g.width() < kMainWindow.width(); });
+            };
+            if (!SCTestEnv::waitFor([&] { return (menu = ofHeight(kMenuHeight)).isValid(); }, kWaitMs)
+                || !click(menu.topLeft() + kMenuLanguage))
+                return false;
+            QRect languages;
+            if (!SCTestEnv::waitFor([&] { return (languages = ofHeight(kLanguageMenuHeight)).isValid(); }, kWaitMs))
+                return false;
+            grabScreen(QStringLiteral("language-menu-") + name);
+            return click(languages.topLeft() + row)
+                && SCTestEnv::waitFor([&] { return !ofHeight(kMenuHeight).isValid(); }, kWaitMs);
+        };
+
+        QVERIFY(choose(kLanguageDeutsch, QStringLiteral("deutsch")));
+        QVERIFY2(SCTestEnv::waitFor([&] { return grabScreen(QStringLiteral("language-deutsch")).copy(label) != english; }, kWaitMs),
+            "the record button still reads as before");
+        QVERIFY(SCProgramDesktop::holdsText(grabScreen(QStringLiteral("language-deutsch")), label));
+        QVERIFY(program.window() == main);
+        QSettings settings;
+        settings.sync();
+        QCOMPARE(settings.value(QStringLiteral("general/language")).toString(), QStringLiteral("de_DE"));
+
+        QVERIFY(choose(kLanguageEnglish, QStringLiteral("english")));
+        QVERIFY2(SCTestEnv::waitFor([&] { return grabScreen(QStringLiteral("language-english-again")).copy(label) == english; }, kWaitMs),
+            "the record button does not read as it did in English");
         QVERIFY(program.quitWithKeys());
     }
 
