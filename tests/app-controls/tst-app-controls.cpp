@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QImage>
 #include <QJsonArray>
@@ -40,6 +41,9 @@ const QPoint kRecordingTab(31, 69);    // the first sidebar button
 const QPoint kPhoneTab(31, 113);       // the second
 const QPoint kCameraSwitch(720, 233);  // the Sources card's camera switch, its track's centre
 const QPoint kMenuButton(736, 21);     // the in-window menu's button, right of the gear
+const QPoint kScreenSelector(285, 210); // the record card's screen name, which opens the screen menu
+constexpr int kScreenMenuHeight = 87;   // three screens: two monitors and the display's own output
+const QPoint kScreenMenuSecond(71, 43); // its second row
 const QRect kRecordLabel(590, 350, 130, 20); // the text of "Start Recording"
 // The in-window menu, its Language item, and the language menu's rows, from their top-left corners.
 constexpr int kMenuHeight = 256;
@@ -664,6 +668,47 @@ private Q_SLOTS:
         // A window manager still moving the window would keep the keys to itself.
         QVERIFY(key(QStringLiteral("ctrl+q")));
         QVERIFY(program.waitForExit());
+    }
+
+    // Two monitors of different widths on the display: the screen menu's second monitor takes the
+    // full-screen toolbar there, and the recording is of that monitor. Last: it changes the display.
+    void screenMenu_twoMonitors_movesTheCapture()
+    {
+        const auto xrandr = [](const QStringList& arguments) { return SCTestEnv::run(QStringLiteral("xrandr"), arguments) == 0; };
+        const auto removeMonitors = qScopeGuard([&] {
+            xrandr({ QStringLiteral("--delmonitor"), QStringLiteral("left") });
+            xrandr({ QStringLiteral("--delmonitor"), QStringLiteral("right") });
+        });
+        QVERIFY(xrandr({ QStringLiteral("--setmonitor"), QStringLiteral("left"), QStringLiteral("1280/338x1080/286+0+0"),
+            QStringLiteral("none") }));
+        QVERIFY(xrandr({ QStringLiteral("--setmonitor"), QStringLiteral("right"), QStringLiteral("640/169x1080/286+1280+0"),
+            QStringLiteral("none") }));
+        QVERIFY(SCProgramDesktop::clearAccountRecordingAtOnceInto(SCProgramDesktop::recordingsFolder()));
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const auto toolbarCentre = [] {
+            return programWindow([](const QRect& g) { return g.top() == 0 && g.height() == kToolbarHeight; }).center().x();
+        };
+        QVERIFY(SCTestEnv::waitFor([&] { const int x = toolbarCentre(); return x > 0 && x < 1280; }, kWaitMs));
+
+        QVERIFY(program.clickInWindow(kScreenSelector));
+        QRect menu;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            menu = programWindow([](const QRect& g) { return g.height() == kScreenMenuHeight; });
+            return menu.isValid();
+        }, kWaitMs));
+        grabScreen(QStringLiteral("screen-menu"));
+        QVERIFY(click(menu.topLeft() + kScreenMenuSecond));
+        QVERIFY2(SCTestEnv::waitFor([&] { return toolbarCentre() == 1280 + 320; }, kWaitMs),
+            qPrintable(QStringLiteral("the toolbar is centred at %1").arg(toolbarCentre())));
+        grabScreen(QStringLiteral("screen-menu-right-monitor"));
+
+        QVERIFY2(program.recordFromButton(), qPrintable(SCTestEnv::logText().right(2000)));
+        QTest::qWait(kRecordedMs);
+        const QString recording = program.stopWithHotkey();
+        QVERIFY(!recording.isEmpty());
+        QCOMPARE(videoSize(recording), QSize(640, 1080));
+        QVERIFY(program.quitWithKeys());
     }
 };
 
