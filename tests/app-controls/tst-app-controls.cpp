@@ -70,6 +70,10 @@ constexpr int kRegionRecordFromRight = 281;
 constexpr int kRegionPauseFromLeft = 135; // in the recording look
 const QSize kScheduleWindow(290, 180);
 const QPoint kScheduleClose(17, 19); // its red close button, from its top-left corner
+const QPoint kScheduleStart(146, 68); // its "Start on" and "Stop on" fields and its Set button
+const QPoint kScheduleStop(146, 113);
+const QPoint kScheduleSet(233, 156);
+constexpr int kScheduledSeconds = 6; // how long after the range is set it ends
 // The quick record bar and its buttons, from its top-left corner.
 const QSize kQuickBar(298, 74);
 const QSize kScreenshotBar(288, 64); // the title bar of a region framed for a screenshot
@@ -653,6 +657,59 @@ private Q_SLOTS:
         QVERIFY(choose(kLanguageEnglish, QStringLiteral("english")));
         QVERIFY2(SCTestEnv::waitFor([&] { return grabScreen(QStringLiteral("language-english-again")).copy(label) == english; }, kWaitMs),
             "the record button does not read as it did in English");
+        QVERIFY(program.quitWithKeys());
+    }
+
+    // A range set in the schedule window from the region's title bar: "Start on" clicked takes now,
+    // "Stop on" clicked takes an hour later, brought down to a few seconds from now with the arrow keys;
+    // Set, and the recording starts by itself and stops by itself when the range ends.
+    void scheduleWindow_rangeStartsAndStopsARecording()
+    {
+        QVERIFY(SCProgramDesktop::clearAccountRecordingAtOnceInto(SCProgramDesktop::recordingsFolder()));
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect bar = program.pickRegion();
+        QVERIFY(bar.isValid());
+        QVERIFY(click(QPoint(bar.right() + 1 - kRegionScheduleFromRight, bar.top() + kButtonRowY)));
+        QRect schedule;
+        QVERIFY(SCTestEnv::waitFor([&] { return (schedule = windowOfSize(kScheduleWindow)).isValid(); }, kWaitMs));
+
+        QVERIFY(click(schedule.topLeft() + kScheduleStart));
+        QVERIFY(click(schedule.topLeft() + kScheduleStop));
+        // In the stop field: the hour down by one, then the seconds up, each section reached with Tab.
+        QVERIFY(click(schedule.topLeft() + kScheduleStop));
+        QVERIFY(key(QStringLiteral("End")));
+        QVERIFY(key(QStringLiteral("shift+Tab")));
+        QVERIFY(key(QStringLiteral("shift+Tab")));
+        QVERIFY(key(QStringLiteral("Down")));
+        QVERIFY(key(QStringLiteral("Tab")));
+        QVERIFY(key(QStringLiteral("Tab")));
+        for (int i = 0; i < kScheduledSeconds; ++i)
+            QVERIFY(key(QStringLiteral("Up")));
+        grabScreen(QStringLiteral("schedule-range"));
+        const int started = logCount(QStringLiteral("Info: Recording started..."));
+        const int stopped = logCount(QStringLiteral("Info: Recording stopped... 0"));
+        QElapsedTimer sinceSet;
+        sinceSet.start();
+        QVERIFY(click(schedule.topLeft() + kScheduleSet));
+        QVERIFY(SCTestEnv::waitFor([] { return !windowOfSize(kScheduleWindow).isValid(); }, kWaitMs));
+
+        QVERIFY2(SCTestEnv::waitFor([&] { return logCount(QStringLiteral("Info: Recording started...")) > started; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        const qint64 startedAfterMs = sinceSet.elapsed();
+        grabScreen(QStringLiteral("schedule-recording"));
+        QVERIFY2(SCTestEnv::waitFor([&] { return logCount(QStringLiteral("Info: Recording stopped... 0")) > stopped; },
+                     kWaitMs + kScheduledSeconds * 1000),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        const qint64 stoppedAfterMs = sinceSet.elapsed();
+        QVERIFY(SCTestEnv::waitFor([] { return listedFiles(QStringLiteral("video")).size() == 1; }, kWaitMs));
+        const QString recording = listedFiles(QStringLiteral("video")).first();
+        QCOMPARE(videoSize(recording), QSize(402, 302));
+        // Stopped by the range's end, which lies a few seconds after the moment of the clicks: not at once,
+        // and no longer than the time between the two log lines.
+        QVERIFY2(stoppedAfterMs - startedAfterMs > 1000 && durationMs(recording) <= stoppedAfterMs - startedAfterMs + 1000,
+            qPrintable(QStringLiteral("started after %1 ms, stopped after %2 ms, %3 ms recorded")
+                           .arg(startedAfterMs).arg(stoppedAfterMs).arg(durationMs(recording))));
         QVERIFY(program.quitWithKeys());
     }
 
