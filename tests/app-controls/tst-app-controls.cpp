@@ -521,7 +521,9 @@ private Q_SLOTS:
         QVERIFY2(durationMs(recording) < ranMs - pausedMs / 2,
             qPrintable(QStringLiteral("%1 ms recorded of %2 ms, %3 ms paused").arg(durationMs(recording)).arg(ranMs).arg(pausedMs)));
 
-        // The files page shows the recording; back on the recording page, a region again, then close.
+        // The files page shows the recording; back on the recording page (the window brought to the
+        // front first, as from a task bar), a region again, then close.
+        QVERIFY(program.restore());
         QVERIFY(program.clickInWindow(kRecordingTab));
         bar = program.pickRegion();
         QVERIFY(bar.isValid());
