@@ -305,9 +305,16 @@ void SCMainWindow::onPhoneRecordingFailed(const QString& title, const QString& m
 {
     updateRecordingStatus(2);
     // A recording cut short keeps what reached its file: it goes to the files page like a finished one.
-    const QFileInfo file(outputPath);
-    if (outputPath.endsWith(QStringLiteral(".mp4")) && file.isFile() && file.size() > 0)
-        showCompletedRecording(file.absoluteFilePath(), QStringLiteral("video"));
+    // The Android recorder names the file only once it has made sure that it plays.
+    if (androidCaptureEnabled) {
+        const QString kept = androidRecorder->keptRecording();
+        if (!kept.isEmpty())
+            showCompletedRecording(QFileInfo(kept).absoluteFilePath(), QStringLiteral("video"));
+    } else {
+        const QFileInfo file(outputPath);
+        if (outputPath.endsWith(QStringLiteral(".mp4")) && file.isFile() && file.size() > 0)
+            showCompletedRecording(file.absoluteFilePath(), QStringLiteral("video"));
+    }
     warnPhoneRecording(title, message);
 }
 

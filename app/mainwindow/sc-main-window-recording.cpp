@@ -312,6 +312,14 @@ void SCMainWindow::startRecording(bool)
             return;
         }
     }
+    // So is a scrcpy too old to record the phone.
+    if (androidCaptureEnabled && !androidRecorder->isActive()) {
+        const QString problem = androidRecorder->scrcpyProblem(androidSerial);
+        if (!problem.isEmpty()) {
+            warnPhoneRecording(tr("Android Recording"), problem);
+            return;
+        }
+    }
 
     if (!phoneCapture) {
         const bool missing = !checkScreenRecordingPermission()

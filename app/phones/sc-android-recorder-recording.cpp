@@ -2,12 +2,15 @@
 // screenrecord mode (older phones: the phone's H.264 stream copied into an MP4 by ffmpeg).
 #include "phones/sc-android-recorder.h"
 
+#include "engine/sc-recording-journal.h"
 #include "foundation/sc-logger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -15,6 +18,8 @@ constexpr int kScrcpyMinimumSdk = 30; // Android 11: the phone can record its ow
 constexpr qint64 kStartedFileSize = 1024; // a scrcpy file larger than this holds video
 constexpr qsizetype kScrcpyLogLimit = 65536;
 constexpr int kProgramStartWaitMs = 3000;
+constexpr int kVersionWaitMs = 3000;
+constexpr int kProbeWaitMs = 60000;
 
 void storeError(QString* error, const QString& text)
 {
@@ -28,12 +33,104 @@ bool hasData(const QString& path)
     return info.isFile() && info.size() > 0;
 }
 
+// The version `scrcpy --version` reports on its first line; null when it reports none, with the
+// reason in `startError` when scrcpy could not be started at all.
+QVersionNumber readScrcpyVersion(const QString& scrcpy, QString* startError)
+{
+    QProcess query;
+    query.setProcessChannelMode(QProcess::MergedChannels);
+    query.start(scrcpy, { QStringLiteral("--version") }, QIODevice::ReadOnly);
+    if (!query.waitForStarted(kProgramStartWaitMs)) {
+        *startError = query.errorString();
+        return {};
+    }
+    // What it printed counts even when it does not end in time.
+    if (!query.waitForFinished(kVersionWaitMs)) {
+        query.kill();
+        query.waitForFinished(500);
+    }
+    static const QRegularExpression versionLine(QStringLiteral("(?:^|[\r\n])scrcpy\\s+v?([0-9]+(?:\\.[0-9]+)+)"));
+    const QRegularExpressionMatch match = versionLine.match(QString::fromUtf8(query.readAll()));
+    return match.hasMatch() ? QVersionNumber::fromString(match.captured(1)) : QVersionNumber();
+}
+
+// Whether ffprobe reads at least one video packet from `path`. Blocking; any thread.
+bool playsVideo(const QString& ffprobe, const QString& path)
+{
+    QProcess probe;
+    probe.start(ffprobe,
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-count_packets"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
+            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path },
+        QIODevice::ReadOnly);
+    if (!probe.waitForStarted(kProgramStartWaitMs) || !probe.waitForFinished(kProbeWaitMs)) {
+        probe.kill();
+        probe.waitForFinished(500);
+        return false;
+    }
+    bool ok = false;
+    const int packets = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt(&ok);
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0 && ok && packets > 0;
+}
+
+// A recording that was cut short may lack its index: rewritten by stream copy when it does not play.
+// True when the file plays in the end. Blocking; any thread.
+bool makePlayable(const QString& path, const QString& ffprobe, const QString& toolsFolder)
+{
+    if (ffprobe.isEmpty()) {
+        SCLogger::instance()->warning(QStringLiteral("[android] ffprobe was not found; %1 cannot be checked").arg(path));
+        return false;
+    }
+    if (playsVideo(ffprobe, path))
+        return true;
+    const SCRecordingJournal journal(QString(), toolsFolder);
+    return journal.repair({ path, QStringLiteral("video") }) && playsVideo(ffprobe, path);
+}
+
+}
+
+QVersionNumber SCAndroidRecorder::minimumScrcpyVersion()
+{
+    return QVersionNumber(2, 0);
+}
+
+QString SCAndroidRecorder::scrcpyVersionProblem(const QString& scrcpy, QVersionNumber* version) const
+{
+    QString startError;
+    *version = readScrcpyVersion(scrcpy, &startError);
+    const QString needed = minimumScrcpyVersion().toString();
+    if (!startError.isEmpty())
+        return tr("Android audio recorder could not start: %1").arg(startError);
+    if (version->isNull())
+        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found (%2) did not "
+                  "report its version. Install scrcpy %1 or later to record this phone.")
+            .arg(needed, scrcpy);
+    if (*version < minimumScrcpyVersion())
+        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found is version %2. "
+                  "Install scrcpy %1 or later to record this phone.")
+            .arg(needed, version->toString());
+    return QString();
+}
+
+QString SCAndroidRecorder::scrcpyProblem(const QString& deviceSerial)
+{
+    if (isActive() || deviceSerial.trimmed().isEmpty())
+        return QString();
+    const QString adb = adbExecutable();
+    const QString scrcpy = scrcpyExecutable();
+    if (adb.isEmpty() || scrcpy.isEmpty())
+        return QString();
+    initializeAdbServer();
+    if (androidSdkLevel(adb, deviceSerial, nullptr) < kScrcpyMinimumSdk)
+        return QString();
+    QVersionNumber version;
+    return scrcpyVersionProblem(scrcpy, &version);
 }
 
 bool SCAndroidRecorder::start(const QString& deviceSerial, const QString& path, QString* error)
 {
     initializeAdbServer();
-    if (active) {
+    if (isActive()) {
         storeError(error, tr("An Android recording is already active."));
         return false;
     }
@@ -64,6 +161,7 @@ bool SCAndroidRecorder::start(const QString& deviceSerial, const QString& path, 
     pendingFailure.clear();
     startFailure.clear();
     previewToolsNoted = false;
+    keptFile.clear();
 
     // A failure met while the programs start is returned below, never also signalled.
     starting = true;
@@ -96,6 +194,12 @@ bool SCAndroidRecorder::startScrcpy(QString* error)
         storeError(error, tr("Android 11 and later phones are recorded with scrcpy, which was not found (scrcpy and scrcpy-server). Install scrcpy to record this phone."));
         return false;
     }
+    QVersionNumber version;
+    const QString versionProblem = scrcpyVersionProblem(scrcpy, &version);
+    if (!versionProblem.isEmpty()) {
+        storeError(error, versionProblem);
+        return false;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ADB"), adbExecutable());
     environment.insert(QStringLiteral("ADB_SERVER_SOCKET"), QStringLiteral("tcp:127.0.0.1:%1").arg(adbPort));
@@ -103,10 +207,18 @@ bool SCAndroidRecorder::startScrcpy(QString* error)
     scrcpyProcess.setProcessEnvironment(environment);
     scrcpyProcess.setWorkingDirectory(QFileInfo(scrcpy).absolutePath());
 
-    const QStringList arguments { QStringLiteral("--serial"), serial, QStringLiteral("--no-window"),
-        QStringLiteral("--no-playback"), QStringLiteral("--no-control"), QStringLiteral("--require-audio"),
-        QStringLiteral("--audio-source=output"), QStringLiteral("--audio-codec=aac"),
-        QStringLiteral("--video-bit-rate=8M"), QStringLiteral("--record=%1").arg(outputPath) };
+    QStringList arguments { QStringLiteral("--serial"), serial };
+    // 2.5 split "--no-display" into "--no-window" and "--no-playback"; 2.1 brought the choice of the
+    // audio source, before which the phone's output was the only one.
+    if (version >= QVersionNumber(2, 5))
+        arguments << QStringLiteral("--no-window") << QStringLiteral("--no-playback");
+    else
+        arguments << QStringLiteral("--no-display");
+    arguments << QStringLiteral("--no-control") << QStringLiteral("--require-audio");
+    if (version >= QVersionNumber(2, 1))
+        arguments << QStringLiteral("--audio-source=output");
+    arguments << QStringLiteral("--audio-codec=aac") << QStringLiteral("--video-bit-rate=8M")
+              << QStringLiteral("--record=%1").arg(outputPath);
     SCLogger::instance()->info(QStringLiteral("[android] Starting synchronized phone audio/video capture from %1").arg(serial));
     startPollTimer.start();
     scrcpyProcess.start(scrcpy, arguments, QIODevice::ReadOnly);
@@ -411,12 +523,39 @@ void SCAndroidRecorder::finishFailure(const QString& failure)
         startFailure = message;
         return;
     }
-    if (keepFile) {
-        SCLogger::instance()->info(QStringLiteral("[android] Recording so far kept at %1").arg(path));
-        emit error(message + QLatin1Char(' ') + tr("The recording up to this point was kept in %1.").arg(path));
+    if (!keepFile) {
+        emit error(message);
         return;
     }
-    emit error(message);
+    // The file is checked (and repaired) on a worker; the recorder counts as active until then.
+    checkingKeptFile = true;
+    keptFailure = message;
+    keptPath = path;
+    const QString ffprobe = findTool(QStringLiteral("ffprobe"));
+    const QString tools = toolsFolder;
+    keptFileCheck.setFuture(QtConcurrent::run([path, ffprobe, tools] { return makePlayable(path, ffprobe, tools); }));
+}
+
+void SCAndroidRecorder::keptFileChecked()
+{
+    if (!checkingKeptFile)
+        return;
+    checkingKeptFile = false;
+    const QString message = keptFailure;
+    const QString path = keptPath;
+    keptFailure.clear();
+    keptPath.clear();
+    if (keptFileCheck.result()) {
+        keptFile = path;
+        SCLogger::instance()->info(QStringLiteral("[android] Recording so far kept at %1").arg(path));
+        emit error(message + QLatin1Char(' ')
+            + tr("The recording was cut short; what was recorded up to this point was kept in %1.").arg(path));
+        return;
+    }
+    SCLogger::instance()->warning(QStringLiteral("[android] The recording cut short at %1 does not play").arg(path));
+    emit error(message + QLatin1Char(' ')
+        + tr("The recording was cut short and its file %1 cannot be played, so it was not added to your recordings.")
+              .arg(path));
 }
 
 void SCAndroidRecorder::resetState()

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,45 +21,11 @@ const QString kFfmpegName = QStringLiteral("ffmpeg");
 const QString kScrcpyName = QStringLiteral("scrcpy");
 const QString kScrcpyServerName = QStringLiteral("scrcpy-server");
 const QString kMobileRoot = QStringLiteral("../Resources/platform-tools/android/");
-constexpr quint16 kStandardAdbPort = 5037;
-
-// The file's canonical form when it exists (symlinks resolved), else its cleaned absolute form.
-QString comparablePath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
+constexpr quint16 kDefaultAdbPort = 5037;
 
 QString existingFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile() ? QDir::cleanPath(path) : QString();
-}
-
-// Whether the adb server on `port` runs `adbPath`: asks it for its status. Blocks up to 4 s.
-bool adbServerUsesExecutable(const QString& adbPath, quint16 port)
-{
-    if (adbPath.isEmpty())
-        return false;
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(adbPath, { QStringLiteral("-P"), QString::number(port), QStringLiteral("server-status") },
-        QIODevice::ReadOnly);
-    if (!probe.waitForStarted(1000) || !probe.waitForFinished(3000)) {
-        probe.kill();
-        probe.waitForFinished(500);
-        return false;
-    }
-    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return false;
-    static const QRegularExpression pathLine(QStringLiteral("^executable_absolute_path:\\s*\"(.+)\"$"),
-        QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = pathLine.match(QString::fromUtf8(probe.readAll()));
-    if (!match.hasMatch())
-        return false;
-    QString reported = match.captured(1);
-    reported.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return comparablePath(reported) == comparablePath(adbPath);
 }
 
 }
@@ -99,6 +66,7 @@ SCAndroidRecorder::SCAndroidRecorder(QObject* parent, const QString& toolsFolder
     connect(&finalizeTimer, &QTimer::timeout, this, &SCAndroidRecorder::finalizeExpired);
     connect(&startPollTimer, &QTimer::timeout, this, &SCAndroidRecorder::pollOutputFile);
     connect(&startTimeoutTimer, &QTimer::timeout, this, &SCAndroidRecorder::startTimedOut);
+    connect(&keptFileCheck, &QFutureWatcher<bool>::finished, this, &SCAndroidRecorder::keptFileChecked);
 }
 
 SCAndroidRecorder::~SCAndroidRecorder()
@@ -135,6 +103,11 @@ SCAndroidRecorder::~SCAndroidRecorder()
 
     delete previewSource;
     previewSource = nullptr;
+    // A recording that failed as its programs were ended above is reported now, its file checked.
+    if (checkingKeptFile) {
+        keptFileCheck.waitForFinished();
+        keptFileChecked();
+    }
     stopOwnedAdbServer();
 }
 
@@ -207,21 +180,31 @@ bool SCAndroidRecorder::ownsAdbServer() const
     return ownsAdbServerFlag;
 }
 
+quint16 SCAndroidRecorder::standardAdbPort()
+{
+    // adb's own setting for the port its server listens on when none is named.
+    bool ok = false;
+    const uint port = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ANDROID_ADB_SERVER_PORT")).toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? quint16(port) : kDefaultAdbPort;
+}
+
 void SCAndroidRecorder::initializeAdbServer()
 {
     if (adbServerInitialized)
         return;
     adbServerInitialized = true;
 
+    // A server that already answers belongs to the user (or another program), whichever adb it runs:
+    // it is used and left running. Otherwise the first adb call starts a server of our own on a port
+    // of our own, and only that one is stopped at the end.
+    const quint16 standardPort = standardAdbPort();
     QTcpSocket probe;
-    probe.connectToHost(QHostAddress(QHostAddress::LocalHost), kStandardAdbPort);
-    if (probe.waitForConnected(100)) {
-        probe.abort();
-        ownsAdbServerFlag = adbServerUsesExecutable(adbExecutable(), kStandardAdbPort);
-        adbPort = kStandardAdbPort;
-    } else {
-        probe.abort();
-        ownsAdbServerFlag = true;
+    probe.connectToHost(QHostAddress(QHostAddress::LocalHost), standardPort);
+    const bool serverRunning = probe.waitForConnected(100);
+    probe.abort();
+    adbPort = standardPort;
+    ownsAdbServerFlag = !serverRunning;
+    if (!serverRunning) {
         QTcpServer listener;
         if (listener.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
             adbPort = listener.serverPort();
@@ -346,5 +329,10 @@ QString SCAndroidRecorder::adbMissingText()
 
 bool SCAndroidRecorder::isActive() const
 {
-    return active;
+    return active || checkingKeptFile;
+}
+
+QString SCAndroidRecorder::keptRecording() const
+{
+    return keptFile;
 }

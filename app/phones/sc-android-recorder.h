@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -9,12 +10,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVersionNumber>
 
 class SCAndroidPreviewSource;
 
 // Records the screen of an Android phone connected by USB into one MP4 and shows a live preview of
-// it, by driving adb, scrcpy (Android 11 and later, with the phone's sound) and ffmpeg. GUI thread
-// only; every external program is a child process answered through the event loop.
+// it, by driving adb, scrcpy (Android 11 and later, with the phone's sound; scrcpy 2.0 or later) and
+// ffmpeg. GUI thread only; every external program is a child process answered through the event loop,
+// except the check of a file a failed recording left, which runs on a worker.
 class SCAndroidRecorder : public QObject {
     Q_OBJECT
 
@@ -62,12 +65,22 @@ public:
     void refreshDevices();
     static QList<Device> parseDevices(const QByteArray& output);
 
-    // Starts recording `serial` into `outputPath` (an MP4). Blocks up to about 11 s (phone query, program
+    // The oldest scrcpy that can record a phone.
+    static QVersionNumber minimumScrcpyVersion();
+    // Why the scrcpy found cannot record `serial` (too old, or its version unreadable); empty when it
+    // can, when the phone does not need scrcpy, or when that cannot be told (start then reports why).
+    // Asks the phone and scrcpy: blocks up to about 11 s.
+    QString scrcpyProblem(const QString& serial);
+
+    // Starts recording `serial` into `outputPath` (an MP4). Blocks up to about 14 s (phone query, program
     // start). True: `started` follows when video arrives, then exactly one of `completed` and `error`.
     bool start(const QString& serial, const QString& outputPath, QString* error);
     // Asks the recording to end gracefully; the outcome arrives as `completed` or `error`.
     void stop();
+    // Also true while the file a failed recording left is checked, until its `error` is emitted.
     bool isActive() const;
+    // The playable file the last failed recording left, to be listed; empty when it left none.
+    QString keptRecording() const;
 
     // Wants or drops the live preview (it runs only while a recording runs).
     void setPreviewEnabled(bool enabled);
@@ -89,6 +102,7 @@ private:
     // adb server (sc-android-recorder.cpp)
     void initializeAdbServer();
     QStringList adbArguments(const QStringList& arguments) const;
+    static quint16 standardAdbPort();
     int androidSdkLevel(const QString& adbPath, const QString& serial, QString* error) const;
     void stopOwnedAdbServer();
     // `toolsFolder` only, else beside the executable, else on PATH.
@@ -102,6 +116,7 @@ private:
     void discoveryError(QProcess::ProcessError processError);
 
     // recording (sc-android-recorder-recording.cpp)
+    QString scrcpyVersionProblem(const QString& scrcpy, QVersionNumber* version) const;
     bool startScrcpy(QString* error);
     bool startScreenrecord(QString* error);
     void startDeviceStream();
@@ -122,6 +137,7 @@ private:
     QString scrcpyFailureMessage() const;
     void fail(const QString& message);
     void finishFailure(const QString& message);
+    void keptFileChecked();
     void finishInput();
     void resetState();
 
@@ -141,6 +157,7 @@ private:
     QProcess stopCommandProcess;
     QProcess discoveryProcess;
     QProcess previewDecoderProcess;
+    QFutureWatcher<bool> keptFileCheck; // whether the file a failed recording left plays (after a repair)
     SCAndroidPreviewSource* previewSource = nullptr;
     QTimer discoveryTimeoutTimer;
     QTimer stopGraceTimer;
@@ -176,4 +193,8 @@ private:
     QString pendingFailure; // a failure after video arrived, reported once the muxer has finished the file
     bool scrcpyForced = false; // scrcpy was terminated after its grace: its file may be unfinished
     bool previewToolsNoted = false; // the missing preview tools were logged for this recording
+    bool checkingKeptFile = false; // keptFileCheck runs; its recording's `error` is still to come
+    QString keptFailure; // that recording's failure text
+    QString keptPath; // that recording's file
+    QString keptFile; // the playable file the last failed recording left
 };

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
@@ -254,8 +257,46 @@ void SCPhoneConnectionDialog::showEvent(QShowEvent* event)
     ++discoveryGeneration;
     updatePlatformUi();
     updateStepsHeight();
+    // The window manager places a new frameless window by its own rule (in the screen's corner, or
+    // wherever it likes before it takes the window over): placed before the window is shown, and again
+    // once it is on the display and its height fits the content.
+    if (!event->spontaneous() && parentWidget()) {
+        placeOverOwner();
+        if (QWindow* handle = windowHandle(); handle && !placementPending) {
+            placementPending = true;
+            handle->installEventFilter(this);
+        }
+    }
     if (canDiscover())
         startDiscovery();
+}
+
+bool SCPhoneConnectionDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    QWindow* handle = windowHandle();
+    if (placementPending && watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        placementPending = false;
+        handle->removeEventFilter(this);
+        QTimer::singleShot(0, this, &SCPhoneConnectionDialog::placeOverOwner);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SCPhoneConnectionDialog::placeOverOwner()
+{
+    if (!parentWidget())
+        return;
+    const QWidget* owner = parentWidget()->window();
+    QRect target(QPoint(), frameGeometry().size());
+    target.moveCenter(owner->frameGeometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        target.moveRight(qMin(target.right(), available.right()));
+        target.moveBottom(qMin(target.bottom(), available.bottom()));
+        target.moveLeft(qMax(target.left(), available.left()));
+        target.moveTop(qMax(target.top(), available.top()));
+    }
+    move(target.topLeft());
 }
 
 void SCPhoneConnectionDialog::hideEvent(QHideEvent* event)

@@ -38,6 +38,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The widget tree, texts and style sheet (sc-phone-connection-dialog-form.cpp).
@@ -54,6 +55,8 @@ private:
     void setStatus(const QString& text, const char* state);
     void updateStepsHeight();
     void showRetry(const QString& message);
+    // Centred over the window that opened the dialog, whole on that window's screen.
+    void placeOverOwner();
 
     QPointer<SCAndroidRecorder> recorder;
     PhoneType phoneType = IPhone;
@@ -63,6 +66,7 @@ private:
     bool requestPending = false;
     bool discoveryStopped = false;
     bool updatingStepsHeight = false;
+    bool placementPending = false; // placed again once the window manager shows the window
     QPushButton* iphoneTabButton = nullptr;
     QPushButton* androidTabButton = nullptr;
     QStackedWidget* phoneSetupSteps = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,6 +20,8 @@ SCFakePhone::SCFakePhone()
     for (const QString& name : { QStringLiteral("adb"), QStringLiteral("scrcpy"), QStringLiteral("scrcpy-server") })
         QFile::copy(QDir(kFakesDir).filePath(name), QDir(toolsFolder()).filePath(name));
     QFile::link(ffmpegPath(), QDir(toolsFolder()).filePath(QStringLiteral("ffmpeg")));
+    QFile::link(QFileInfo(ffmpegPath()).dir().filePath(QStringLiteral("ffprobe")),
+        QDir(toolsFolder()).filePath(QStringLiteral("ffprobe")));
     qputenv("ZENTRAVO_FAKE_PHONE", QFile::encodeName(statePath(QString())));
 }
 

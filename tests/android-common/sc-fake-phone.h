@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 // A fake Android phone for the tests: a tools folder with a fake adb and scrcpy (shell scripts that
-// log their calls) and the real ffmpeg, driven by files in a state folder. The fakes find the state
+// log their calls) and the real ffmpeg and ffprobe, driven by files in a state folder. The fakes find the state
 // folder through ZENTRAVO_FAKE_PHONE, which the constructor sets for this process and its children.
 class SCFakePhone {
 public:

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,8 +23,17 @@
 namespace {
 
 constexpr int kSignalWaitMs = 20000;
-constexpr quint16 kStandardPort = 5037;
 const QString kSerial = QStringLiteral("FAKE001");
+
+// A port nothing listens on now, made adb's standard port for this test (and the adb it runs), so
+// the tests never meet a server the machine may run on 5037.
+quint16 pickFreePort()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return listener.serverPort();
+}
 
 bool portAnswers(quint16 port)
 {
@@ -132,9 +142,10 @@ private slots:
     void discovery_twoCalls_oneListingOneSignal();
 
     void adbServer_freeStandardPort_ownsPrivatePortAndKillsIt();
-    void adbServer_onStandardPort_ownedOnlyWhenItRunsOurAdb_data();
-    void adbServer_onStandardPort_ownedOnlyWhenItRunsOurAdb();
+    void adbServer_alreadyRunning_isSharedAndLeftRunning_data();
+    void adbServer_alreadyRunning_isSharedAndLeftRunning();
     void adbServer_debianAdb_listsNothingAndLeavesNoServer();
+    void adbServer_usersDebianAdbServer_leftRunning();
 
     void start_refusals_data();
     void start_refusals();
@@ -148,11 +159,16 @@ private slots:
     void noVideo_failsAndLeavesNoFile();
     void screenrecord_destroyedWhileRecording_keepsPlayableFile();
 
+    void scrcpy_version_refusedOrArgumentsChosen_data();
+    void scrcpy_version_refusedOrArgumentsChosen();
+    void scrcpy_argumentsEnvironmentFolder_andCompletes_data();
     void scrcpy_argumentsEnvironmentFolder_andCompletes();
     void scrcpy_startedByFileGrowth();
     void scrcpy_endsOnItsOwn_failureTexts_data();
     void scrcpy_endsOnItsOwn_failureTexts();
     void scrcpy_ignoringStop_isKilledAndNotComplete();
+    void scrcpy_killed_fileKeptOnlyWhenItPlays_data();
+    void scrcpy_killed_fileKeptOnlyWhenItPlays();
     void scrcpy_secondStart_refusedWhileRecording();
 
 private:
@@ -160,6 +176,7 @@ private:
     QStringList stateLines(const QString& name) const;
 
     std::unique_ptr<SCFakePhone> phone;
+    quint16 standardPort = 0;
     QByteArray clip45;
     QByteArray clip30;
 };
@@ -172,6 +189,9 @@ void TestAndroidRecorder::initTestCase()
     clip30 = SCFakePhone::makeClip(QStringLiteral("640x480"), 30, QStringLiteral("testsrc2"));
     QVERIFY(!clip45.isEmpty());
     QVERIFY(!clip30.isEmpty());
+    standardPort = pickFreePort();
+    QVERIFY(standardPort != 0);
+    qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(standardPort));
 }
 
 void TestAndroidRecorder::init()
@@ -302,8 +322,7 @@ void TestAndroidRecorder::discovery_twoCalls_oneListingOneSignal()
 
 void TestAndroidRecorder::adbServer_freeStandardPort_ownsPrivatePortAndKillsIt()
 {
-    if (portAnswers(kStandardPort))
-        QSKIP("a server already answers on 5037");
+    QVERIFY(!portAnswers(standardPort));
     phone->set(QStringLiteral("devices"), "List of devices attached\n");
     quint16 port = 0;
     {
@@ -312,17 +331,16 @@ void TestAndroidRecorder::adbServer_freeStandardPort_ownsPrivatePortAndKillsIt()
         recorder.refreshDevices();
         QVERIFY(refreshed.wait(kSignalWaitMs));
         port = recorder.adbServerPort();
-        QVERIFY(port != kStandardPort);
+        QVERIFY(port != standardPort);
         QVERIFY(recorder.ownsAdbServer());
         QVERIFY(consoleHas(QStringLiteral("[android] Using owned ADB server on port %1").arg(port)));
 
-        // The choice is made once: a server appearing on 5037 later changes nothing.
+        // The choice is made once: a server appearing on the standard port later changes nothing.
         QTcpServer lateServer;
-        if (lateServer.listen(QHostAddress(QHostAddress::LocalHost), kStandardPort)) {
-            recorder.refreshDevices();
-            QVERIFY(refreshed.wait(kSignalWaitMs));
-            QCOMPARE(recorder.adbServerPort(), port);
-        }
+        QVERIFY(lateServer.listen(QHostAddress(QHostAddress::LocalHost), standardPort));
+        recorder.refreshDevices();
+        QVERIFY(refreshed.wait(kSignalWaitMs));
+        QCOMPARE(recorder.adbServerPort(), port);
     }
     const QList<QStringList> calls = phone->adbCalls();
     QVERIFY(!calls.isEmpty());
@@ -331,25 +349,24 @@ void TestAndroidRecorder::adbServer_freeStandardPort_ownsPrivatePortAndKillsIt()
     QCOMPARE(calls.last(), (QStringList { QStringLiteral("-P"), QString::number(port), QStringLiteral("kill-server") }));
 }
 
-void TestAndroidRecorder::adbServer_onStandardPort_ownedOnlyWhenItRunsOurAdb_data()
+void TestAndroidRecorder::adbServer_alreadyRunning_isSharedAndLeftRunning_data()
 {
     QTest::addColumn<QString>("reported"); // how the server names its executable; empty: no status answer
-    QTest::addColumn<bool>("owned");
-    QTest::newRow("same path") << "ADB" << true;
-    QTest::newRow("through ..") << "TOOLS/../tools/adb" << true;
-    QTest::newRow("through a symlink") << "LINK" << true;
-    QTest::newRow("doubled backslashes") << "BACKSLASH" << true;
-    QTest::newRow("another adb") << "/opt/other/adb" << false;
-    QTest::newRow("no server-status") << "" << false;
+    QTest::newRow("our own adb") << "ADB";
+    QTest::newRow("our adb through ..") << "TOOLS/../tools/adb";
+    QTest::newRow("our adb through a symlink") << "LINK";
+    QTest::newRow("our adb, doubled backslashes") << "BACKSLASH";
+    QTest::newRow("another adb") << "/opt/other/adb";
+    QTest::newRow("no server-status") << "";
 }
 
-void TestAndroidRecorder::adbServer_onStandardPort_ownedOnlyWhenItRunsOurAdb()
+// A server that answers before the first adb call is the user's, whichever adb it runs (the user may
+// well run the very adb Zentravo finds): used, and never stopped.
+void TestAndroidRecorder::adbServer_alreadyRunning_isSharedAndLeftRunning()
 {
     QFETCH(QString, reported);
-    QFETCH(bool, owned);
     QTcpServer standardServer;
-    if (!standardServer.listen(QHostAddress(QHostAddress::LocalHost), kStandardPort))
-        QSKIP("port 5037 is taken");
+    QVERIFY(standardServer.listen(QHostAddress(QHostAddress::LocalHost), standardPort));
 
     QString tools = phone->toolsFolder();
     const QString adb = QDir(tools).filePath(QStringLiteral("adb"));
@@ -376,12 +393,12 @@ void TestAndroidRecorder::adbServer_onStandardPort_ownedOnlyWhenItRunsOurAdb()
         QSignalSpy refreshed(&recorder, &SCAndroidRecorder::devicesRefreshed);
         recorder.refreshDevices();
         QVERIFY(refreshed.wait(kSignalWaitMs));
-        QCOMPARE(recorder.adbServerPort(), kStandardPort);
-        QCOMPARE(recorder.ownsAdbServer(), owned);
-        QVERIFY(consoleHas(QStringLiteral("[android] Using %1 ADB server on port 5037")
-                               .arg(owned ? QStringLiteral("owned") : QStringLiteral("shared"))));
+        QCOMPARE(recorder.adbServerPort(), standardPort);
+        QVERIFY(!recorder.ownsAdbServer());
+        QVERIFY(consoleHas(QStringLiteral("[android] Using shared ADB server on port %1").arg(standardPort)));
     }
-    QCOMPARE(phone->adbCallsWith(QStringLiteral("kill-server")).size(), owned ? 1 : 0);
+    QVERIFY(phone->adbCallsWith(QStringLiteral("kill-server")).isEmpty());
+    QVERIFY(standardServer.isListening());
 }
 
 void TestAndroidRecorder::adbServer_debianAdb_listsNothingAndLeavesNoServer()
@@ -389,8 +406,7 @@ void TestAndroidRecorder::adbServer_debianAdb_listsNothingAndLeavesNoServer()
     const QString debianAdb = QStringLiteral("/usr/bin/adb");
     if (!QFile::exists(debianAdb))
         QSKIP("Debian's adb is not installed");
-    if (portAnswers(kStandardPort))
-        QSKIP("a server already answers on 5037");
+    QVERIFY(!portAnswers(standardPort));
     QTemporaryDir tools(QDir(SCTestEnv::sandbox()).filePath(QStringLiteral("debian-adb-XXXXXX")));
     QVERIFY(QFile::link(debianAdb, QDir(tools.path()).filePath(QStringLiteral("adb"))));
     quint16 port = 0;
@@ -406,6 +422,33 @@ void TestAndroidRecorder::adbServer_debianAdb_listsNothingAndLeavesNoServer()
         QVERIFY(portAnswers(port));
     }
     QVERIFY(SCTestEnv::waitFor([&] { return !portAnswers(port); }, 5000));
+}
+
+// The user's own adb server, started by Debian's adb before Zentravo looks for phones, still runs
+// after the recorder is gone.
+void TestAndroidRecorder::adbServer_usersDebianAdbServer_leftRunning()
+{
+    const QString debianAdb = QStringLiteral("/usr/bin/adb");
+    if (!QFile::exists(debianAdb))
+        QSKIP("Debian's adb is not installed");
+    QVERIFY(!portAnswers(standardPort));
+    const QStringList onStandardPort { QStringLiteral("-P"), QString::number(standardPort) };
+    QCOMPARE(SCTestEnv::run(debianAdb, onStandardPort + QStringList { QStringLiteral("start-server") }), 0);
+    const auto stopUsersServer = qScopeGuard(
+        [&] { SCTestEnv::run(debianAdb, onStandardPort + QStringList { QStringLiteral("kill-server") }); });
+    QVERIFY(SCTestEnv::waitFor([&] { return portAnswers(standardPort); }, 5000));
+
+    QTemporaryDir tools(QDir(SCTestEnv::sandbox()).filePath(QStringLiteral("debian-adb-XXXXXX")));
+    QVERIFY(QFile::link(debianAdb, QDir(tools.path()).filePath(QStringLiteral("adb"))));
+    {
+        SCAndroidRecorder recorder(nullptr, tools.path());
+        QSignalSpy refreshed(&recorder, &SCAndroidRecorder::devicesRefreshed);
+        recorder.refreshDevices();
+        QVERIFY(refreshed.wait(kSignalWaitMs));
+        QCOMPARE(recorder.adbServerPort(), standardPort);
+        QVERIFY(!recorder.ownsAdbServer());
+    }
+    QVERIFY(portAnswers(standardPort));
 }
 
 void TestAndroidRecorder::start_refusals_data()
@@ -617,8 +660,86 @@ void TestAndroidRecorder::screenrecord_destroyedWhileRecording_keepsPlayableFile
     QCOMPARE(probe(path).frames, 30);
 }
 
+void TestAndroidRecorder::scrcpy_version_refusedOrArgumentsChosen_data()
+{
+    QTest::addColumn<QByteArray>("version"); // what scrcpy --version prints
+    QTest::addColumn<QString>("refusal"); // empty: the recording starts
+
+    const QString tooOld = QStringLiteral("Android 11 and later phones are recorded with scrcpy 2.0 or later, but the "
+                                          "scrcpy found is version %1. Install scrcpy 2.0 or later to record this phone.");
+    QTest::newRow("1.25") << QByteArray("scrcpy 1.25 <https://example.invalid/scrcpy>\n") << tooOld.arg("1.25");
+    QTest::newRow("1.0") << QByteArray("scrcpy 1.0\n") << tooOld.arg("1.0");
+    QTest::newRow("no version") << QByteArray("usage: scrcpy [options]\n")
+                                << "Android 11 and later phones are recorded with scrcpy 2.0 or later, but the scrcpy "
+                                   "found (TOOLS/scrcpy) did not report its version. Install scrcpy 2.0 or later to "
+                                   "record this phone.";
+    QTest::newRow("2.0") << QByteArray("scrcpy 2.0 <fake>\n") << "";
+}
+
+// A scrcpy too old for the options the recording needs is refused before anything runs, naming the
+// version found and the one needed; the same answer comes before the countdown.
+void TestAndroidRecorder::scrcpy_version_refusedOrArgumentsChosen()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QString, refusal);
+    refusal.replace(QStringLiteral("TOOLS"), QDir::cleanPath(phone->toolsFolder()));
+    phone->set(QStringLiteral("sdk"), "30\n");
+    phone->set(QStringLiteral("scrcpy-mode"), "line");
+    phone->set(QStringLiteral("version"), version);
+    Recording recording(*phone);
+    QCOMPARE(recording.recorder.scrcpyProblem(kSerial), refusal);
+
+    const QString path = outputFile(QStringLiteral("versioned.mp4"));
+    QString error;
+    const bool started = recording.recorder.start(kSerial, path, &error);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!started);
+        QCOMPARE(error, refusal);
+        QVERIFY(!recording.recorder.isActive());
+        QVERIFY(!phone->has(QStringLiteral("scrcpy-args")));
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QVERIFY2(started, qPrintable(error));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
+
+    // An older phone records without scrcpy: its version is never asked for.
+    phone->set(QStringLiteral("sdk"), "29\n");
+    phone->set(QStringLiteral("version"), "scrcpy 1.25\n");
+    QCOMPARE(recording.recorder.scrcpyProblem(kSerial), QString());
+}
+
+void TestAndroidRecorder::scrcpy_argumentsEnvironmentFolder_andCompletes_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QStringList>("options"); // those between the serial and the record path
+    const QStringList audio { QStringLiteral("--audio-codec=aac"), QStringLiteral("--video-bit-rate=8M") };
+    QTest::newRow("3.1") << QByteArray("scrcpy 3.1 <fake>\n")
+                         << QStringList { QStringLiteral("--no-window"), QStringLiteral("--no-playback"),
+                                QStringLiteral("--no-control"), QStringLiteral("--require-audio"),
+                                QStringLiteral("--audio-source=output") } + audio;
+    QTest::newRow("2.5") << QByteArray("scrcpy 2.5\n")
+                         << QStringList { QStringLiteral("--no-window"), QStringLiteral("--no-playback"),
+                                QStringLiteral("--no-control"), QStringLiteral("--require-audio"),
+                                QStringLiteral("--audio-source=output") } + audio;
+    QTest::newRow("2.4") << QByteArray("scrcpy 2.4 <fake>\n")
+                         << QStringList { QStringLiteral("--no-display"), QStringLiteral("--no-control"),
+                                QStringLiteral("--require-audio"), QStringLiteral("--audio-source=output") } + audio;
+    QTest::newRow("2.1") << QByteArray("scrcpy 2.1.1\n")
+                         << QStringList { QStringLiteral("--no-display"), QStringLiteral("--no-control"),
+                                QStringLiteral("--require-audio"), QStringLiteral("--audio-source=output") } + audio;
+    QTest::newRow("2.0") << QByteArray("scrcpy 2.0\n")
+                         << QStringList { QStringLiteral("--no-display"), QStringLiteral("--no-control"),
+                                QStringLiteral("--require-audio") } + audio;
+}
+
 void TestAndroidRecorder::scrcpy_argumentsEnvironmentFolder_andCompletes()
 {
+    QFETCH(QByteArray, version);
+    QFETCH(QStringList, options);
+    phone->set(QStringLiteral("version"), version);
     phone->set(QStringLiteral("sdk"), "30\n");
     phone->set(QStringLiteral("scrcpy-mode"), "line");
     Recording recording(*phone);
@@ -628,10 +749,8 @@ void TestAndroidRecorder::scrcpy_argumentsEnvironmentFolder_andCompletes()
     QVERIFY(recording.started.wait(kSignalWaitMs));
 
     const QString tools = QDir::cleanPath(phone->toolsFolder());
-    const QStringList arguments { QStringLiteral("--serial"), kSerial, QStringLiteral("--no-window"),
-        QStringLiteral("--no-playback"), QStringLiteral("--no-control"), QStringLiteral("--require-audio"),
-        QStringLiteral("--audio-source=output"), QStringLiteral("--audio-codec=aac"), QStringLiteral("--video-bit-rate=8M"),
-        QStringLiteral("--record=") + path };
+    const QStringList arguments
+        = QStringList { QStringLiteral("--serial"), kSerial } + options + QStringList { QStringLiteral("--record=") + path };
     QCOMPARE(stateLines(QStringLiteral("scrcpy-args")), arguments);
     const QStringList environment { QStringLiteral("ADB=") + tools + QStringLiteral("/adb"),
         QStringLiteral("ADB_SERVER_SOCKET=tcp:127.0.0.1:%1").arg(recording.recorder.adbServerPort()),
@@ -710,6 +829,78 @@ void TestAndroidRecorder::scrcpy_ignoringStop_isKilledAndNotComplete()
     QVERIFY(recording.failedKeeping(QStringLiteral("scrcpy did not stop in time and was ended"), path));
     QVERIFY(QFileInfo(path).size() > 0); // what was recorded stays
     QVERIFY(consoleHas(QStringLiteral("[android] scrcpy did not stop gracefully; terminating it")));
+}
+
+void TestAndroidRecorder::scrcpy_killed_fileKeptOnlyWhenItPlays_data()
+{
+    QTest::addColumn<bool>("indexed"); // the file scrcpy leaves has its index
+    QTest::newRow("without its index") << false;
+    QTest::newRow("with its index") << true;
+}
+
+// scrcpy ignores the stop and is killed: its file is kept, but named as the recording only when it
+// plays; the message says that the recording was cut short either way.
+void TestAndroidRecorder::scrcpy_killed_fileKeptOnlyWhenItPlays()
+{
+    QFETCH(bool, indexed);
+    const QString whole = outputFile(QStringLiteral("whole.mp4"));
+    QDir().mkpath(QFileInfo(whole).absolutePath());
+    const QString clip = phone->statePath(QStringLiteral("clip.h264"));
+    phone->set(QStringLiteral("clip.h264"), clip45);
+    QCOMPARE(SCTestEnv::run(SCFakePhone::ffmpegPath(),
+                 { QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                     QStringLiteral("h264"), QStringLiteral("-i"), clip, QStringLiteral("-c"), QStringLiteral("copy"),
+                     whole }),
+        0);
+    QByteArray content = SCTestEnv::readFile(whole);
+    QFile::remove(whole);
+    // The muxer writes the index last: the first half of the file is what a kill leaves.
+    QVERIFY(content.indexOf("moov") > content.indexOf("mdat"));
+    if (!indexed)
+        content.truncate(content.size() / 2);
+    phone->set(QStringLiteral("record-content"), content);
+    phone->set(QStringLiteral("sdk"), "30\n");
+    phone->set(QStringLiteral("scrcpy-mode"), "partial");
+    phone->set(QStringLiteral("ignore-stop"));
+    phone->set(QStringLiteral("ignore-term"));
+
+    Recording recording(*phone);
+    const QString path = outputFile(QStringLiteral("killed.mp4"));
+    QVERIFY(recording.recorder.start(kSerial, path, nullptr));
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.errors.wait(kSignalWaitMs));
+    QVERIFY(!recording.recorder.isActive());
+    QCOMPARE(recording.completed.count(), 0);
+    const QString message = recording.errors.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("scrcpy did not stop in time and was ended.")), qPrintable(message));
+    QVERIFY(QFileInfo(path).size() > 0);
+    if (indexed) {
+        QCOMPARE(message,
+            QStringLiteral("scrcpy did not stop in time and was ended. The recording may be incomplete. The recording "
+                           "was cut short; what was recorded up to this point was kept in %1.")
+                .arg(path));
+        QCOMPARE(recording.recorder.keptRecording(), path);
+        QCOMPARE(probe(path).frames, 45);
+    } else {
+        QCOMPARE(message,
+            QStringLiteral("scrcpy did not stop in time and was ended. The recording may be incomplete. The recording "
+                           "was cut short and its file %1 cannot be played, so it was not added to your recordings.")
+                .arg(path));
+        QCOMPARE(recording.recorder.keptRecording(), QString());
+        QVERIFY(SCTestEnv::run(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffprobe"), { QStringLiteral("-v"),
+                    QStringLiteral("error"), path }) != 0);
+    }
+
+    // The next recording starts with nothing kept.
+    phone->set(QStringLiteral("scrcpy-mode"), "line");
+    phone->remove(QStringLiteral("ignore-stop"));
+    phone->remove(QStringLiteral("ignore-term"));
+    QVERIFY(recording.recorder.start(kSerial, outputFile(QStringLiteral("next.mp4")), nullptr));
+    QCOMPARE(recording.recorder.keptRecording(), QString());
+    QVERIFY(recording.started.wait(kSignalWaitMs));
+    recording.recorder.stop();
+    QVERIFY(recording.completed.wait(kSignalWaitMs));
 }
 
 void TestAndroidRecorder::scrcpy_secondStart_refusedWhileRecording()

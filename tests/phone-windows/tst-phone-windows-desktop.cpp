@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -94,6 +96,7 @@ private slots:
     void preview_agentButtons_hideAndMinimise();
     void dialog_screenshots_data();
     void dialog_screenshots();
+    void dialog_opensCentredOverItsWindow();
 
 private:
     std::unique_ptr<SCFakePhone> phone;
@@ -247,6 +250,66 @@ void PhoneWindowsDesktopTest::dialog_screenshots()
     const QStringList states { "neutral", "ready", "waiting", "error" };
     auto* dot = dialog.findChild<QLabel*>(QStringLiteral("phoneStatusDot"));
     QCOMPARE(pixelAt(image, dot->mapTo(&dialog, dot->rect().center())), dots[states.indexOf(state)]);
+}
+
+// Opened as the main window opens it, over a window at the screen's right: the dialog stands centred
+// over that window on the display, not where the window manager would put a new window.
+void PhoneWindowsDesktopTest::dialog_opensCentredOverItsWindow()
+{
+    phone->set(QStringLiteral("devices"), "List of devices attached\n");
+    SCAndroidRecorder recorder(nullptr, phone->toolsFolder());
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setAutoFillBackground(true);
+    QPalette palette = owner.palette();
+    palette.setColor(QPalette::Window, kFrameColour);
+    owner.setPalette(palette);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize ownerSize(600, 450);
+    owner.resize(ownerSize);
+    owner.move(available.right() - ownerSize.width() - 20, available.top() + 60);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner, kExposeWaitMs));
+    const QRect ownerFrame = owner.frameGeometry();
+    QVERIFY(ownerFrame.center().x() > available.center().x() + 100);
+
+    auto* dialog = new SCPhoneConnectionDialog(&recorder, &owner);
+    QPointer<SCPhoneConnectionDialog> alive(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setPhoneType(SCPhoneConnectionDialog::Android);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kExposeWaitMs));
+
+    // Centred over the window, then moved whole onto the screen (the dialog may be taller than the
+    // window); compared where the display has it, in physical pixels.
+    const auto expected = [&] {
+        QRect place(QPoint(), dialog->size());
+        place.moveCenter(ownerFrame.center());
+        place.moveBottom(qMin(place.bottom(), available.bottom()));
+        place.moveTop(qMax(place.top(), available.top()));
+        return place.topLeft();
+    };
+    const int scale = toolkitScale();
+    const QPoint ownerCentre = ownerFrame.center() * scale;
+    const auto offset = [&] { return SCTestEnv::xWindowPosition(dialog->winId()) - expected() * scale; };
+    QVERIFY2(SCTestEnv::waitFor([&] { return offset().manhattanLength() <= 2 * scale; }, kUiWaitMs),
+        qPrintable(QStringLiteral("dialog at %1,%2 from where it belongs").arg(offset().x()).arg(offset().y())));
+    QVERIFY(available.contains(dialog->frameGeometry()));
+
+    // The window's centre shows the dialog, not the window.
+    settledGrab(*dialog, [&](const QImage& shot) {
+        return pixelAt(shot, QPoint(4, dialog->height() - 4)) == QColor(0x21, 0x22, 0x27);
+    });
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QVERIFY(screen.save(screenshotPath(QStringLiteral("dialog-centred"))));
+    QVERIFY(screen.pixelColor(ownerCentre) != kFrameColour);
+    QCOMPARE(screen.pixelColor(ownerFrame.topLeft() * scale + QPoint(30, 60) * scale), kFrameColour);
+
+    dialog->close();
+    QVERIFY(SCTestEnv::waitFor([&] { return !alive; }, kUiWaitMs));
 }
 
 int main(int argc, char** argv)
