@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,6 +49,10 @@ QString chooseLanguage(const QSettings& settings)
 
 int main(int argc, char* argv[])
 {
+    // A write to a pipe or socket whose reader is gone (an encoder or phone tool that died, the X
+    // server going away) must fail with EPIPE where it happens, never end the program. Set before
+    // any thread starts; the tools this program runs get the default action back when they start.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication::setApplicationName(QStringLiteral("Zentravo"));
     QApplication::setOrganizationName(QStringLiteral("Quilbern"));
     QApplication::setApplicationVersion(QStringLiteral("4.5.0"));
