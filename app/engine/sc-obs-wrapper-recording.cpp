@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr int kRecording = 0;
@@ -239,6 +241,9 @@ int OBSWrapper::stopRecording(bool force)
             [this] {
                 if (!output && abandonedOutputs.isEmpty())
                     canvas.idle();
+                // The recording's encoders, frames and threads are gone by now; what they freed
+                // goes back to the system, so a session of many recordings costs no more than one.
+                malloc_trim(0);
             },
             Qt::QueuedConnection);
     }
