@@ -239,8 +239,9 @@ int OBSWrapper::stopRecording(bool force)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!output && abandonedOutputs.isEmpty())
-                    canvas.idle();
+                if (output || !abandonedOutputs.isEmpty())
+                    return;
+                canvas.idle();
                 // The recording's encoders, frames and threads are gone by now; what they freed
                 // goes back to the system, so a session of many recordings costs no more than one.
                 malloc_trim(0);
