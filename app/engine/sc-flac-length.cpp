@@ -7,7 +7,10 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,14 +33,36 @@ struct BlockDeleter {
 };
 using Block = std::unique_ptr<FLAC__StreamMetadata, BlockDeleter>;
 
-// Frames are only skipped, never decoded: nothing reaches the write callback.
-FLAC__StreamDecoderWriteStatus ignoreAudio(const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+// Only the end of a long file is read: its last frames tell where the stream ends.
+constexpr long kTailBytes = 256 * 1024;
+
+// The end of the stream, from the frames the decoder hands over, last one last.
+struct StreamEnd {
+    FLAC__uint64 samples = 0;
+    bool damaged = false; // the frame about to be handed over failed its checksum
+};
+
+FLAC__StreamDecoderWriteStatus noteFrame(const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
+    void* data)
 {
+    auto* end = static_cast<StreamEnd*>(data);
+    // A damaged frame comes as silence, and its number may be anything: it is not counted.
+    if (!std::exchange(end->damaged, false)) {
+        const FLAC__FrameHeader& header = frame->header;
+        const FLAC__uint64 first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+            ? header.number.sample_number
+            : FLAC__uint64(header.number.frame_number) * header.blocksize;
+        end->samples = first + header.blocksize;
+    }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-// A damaged frame is resynchronised over by the decoder itself and not counted.
-void ignoreError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) { }
+// Lost sync (the jump to the tail lands inside a frame) is found again by the decoder itself.
+void noteError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data)
+{
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
+        static_cast<StreamEnd*>(data)->damaged = true;
+}
 
 // The file's STREAMINFO block, the iterator left on it; null when the file has none.
 Block streamInfo(FLAC__Metadata_SimpleIterator* iterator, const QString& path, bool readOnly)
@@ -49,36 +74,31 @@ Block streamInfo(FLAC__Metadata_SimpleIterator* iterator, const QString& path, b
     return Block(FLAC__metadata_simple_iterator_get_block(iterator));
 }
 
-// The samples per channel in the file's complete frames; 0 when there is none.
+// The samples per channel up to the end of the file's last complete frame; 0 when it has none.
 quint64 countSamples(const QString& path)
 {
-    Decoder decoder(FLAC__stream_decoder_new());
-    if (!decoder)
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
         return 0;
-    if (FLAC__stream_decoder_init_file(decoder.get(), QFile::encodeName(path).constData(), ignoreAudio, nullptr,
-            ignoreError, nullptr)
-        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    Decoder decoder(FLAC__stream_decoder_new());
+    StreamEnd end;
+    // The decoder owns the file from here, also when it cannot start.
+    if (!decoder
+        || FLAC__stream_decoder_init_FILE(decoder.get(), file, noteFrame, nullptr, noteError, &end)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return 0;
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()))
         return 0;
-    quint64 samples = 0;
-    // The block size is the skipped frame's own, set once its header and footer were read whole; a
-    // frame cut off at the end of the file is not counted.
-    while (FLAC__stream_decoder_get_state(decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM) {
-        FLAC__uint64 position = 0;
-        const bool hadPosition = FLAC__stream_decoder_get_decode_position(decoder.get(), &position);
-        if (!FLAC__stream_decoder_skip_single_frame(decoder.get()))
-            break;
-        if (FLAC__stream_decoder_get_state(decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM)
-            break;
-        FLAC__uint64 after = 0;
-        if (hadPosition && FLAC__stream_decoder_get_decode_position(decoder.get(), &after) && after == position)
-            break;
-        samples += FLAC__stream_decoder_get_blocksize(decoder.get());
-    }
-    return samples;
+    FLAC__uint64 audioStart = 0;
+    if (!FLAC__stream_decoder_get_decode_position(decoder.get(), &audioStart) || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    const long size = std::ftell(file);
+    const long tail = std::max(long(audioStart), size - kTailBytes);
+    if (std::fseek(file, tail, SEEK_SET) != 0 || !FLAC__stream_decoder_flush(decoder.get()))
+        return 0;
+    FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
+    return end.samples;
 }
-
 }
 
 bool SCFlacLength::complete(const QString& path)
