@@ -4,7 +4,8 @@
 
 // Writes a finished FLAC file's length into its stream header. The writer of a recording never
 // learns the total it wrote, so a file closed without it reads as having no length in players;
-// this counts the samples of the file's frames and puts their number in the header, in place.
+// this reads where the file's last whole frame ends and puts that number of samples in the
+// header, in place.
 class SCFlacLength {
 public:
     // Any thread; the file must be closed by its writer. True when the header holds a length
