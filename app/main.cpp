@@ -18,6 +18,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <malloc.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +29,10 @@ namespace {
 
 constexpr int kInitialWidth = 760;
 constexpr int kInitialHeight = 400;
+// Blocks at least this large (whole pictures) are mapped on their own and unmapped when freed.
+// Left to itself, the allocator raises this bound to the largest block freed so far, and the
+// pictures of every later recording then scatter over its thread heaps, where they stay.
+constexpr int kOwnMappingBytes = 4 * 1024 * 1024;
 
 QString newLogPath()
 {
@@ -48,6 +55,11 @@ QString chooseLanguage(const QSettings& settings)
 
 int main(int argc, char* argv[])
 {
+    // A write to a pipe or socket whose reader is gone (an encoder or phone tool that died, the X
+    // server going away) must fail with EPIPE where it happens, never end the program. Set before
+    // any thread starts; the tools this program runs get the default action back when they start.
+    std::signal(SIGPIPE, SIG_IGN);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     QApplication::setApplicationName(QStringLiteral("Zentravo"));
     QApplication::setOrganizationName(QStringLiteral("Quilbern"));
     QApplication::setApplicationVersion(QStringLiteral("4.5.0"));

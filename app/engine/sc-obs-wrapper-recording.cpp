@@ -1,5 +1,6 @@
 #include "engine/sc-obs-wrapper.h"
 
+#include "engine/sc-flac-length.h"
 #include "engine/sc-software-frame-path.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-wait.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <malloc.h>
 
 namespace {
 
@@ -226,6 +229,8 @@ int OBSWrapper::stopRecording(bool force)
     const int result = finishOutput(force);
     recordingStarted = false;
     paused = false;
+    if (result == 0)
+        completeFlacLengths();
     // Not while an output that never stopped may still hold libobs's video thread: the reset would
     // wait for it. The canvas shrinks once the stop is reported (the file is complete by then; a
     // reset of libobs's video waits up to a frame), unless a recording was set up in the meantime.
@@ -234,8 +239,12 @@ int OBSWrapper::stopRecording(bool force)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!output && abandonedOutputs.isEmpty())
-                    canvas.idle();
+                if (output || !abandonedOutputs.isEmpty())
+                    return;
+                canvas.idle();
+                // The recording's encoders, frames and threads are gone by now; what they freed
+                // goes back to the system, so a session of many recordings costs no more than one.
+                malloc_trim(0);
             },
             Qt::QueuedConnection);
     }
@@ -293,6 +302,15 @@ int OBSWrapper::finishOutput(bool force)
         releaseRecordingEncoders();
     }
     return result;
+}
+
+void OBSWrapper::completeFlacLengths()
+{
+    // The FLAC writer closes its file without the length in the header; players then show none.
+    for (const QString& file : recordingFiles()) {
+        if (file.endsWith(QLatin1String(".flac"), Qt::CaseInsensitive) && !SCFlacLength::complete(file))
+            SCLogger::instance()->warning(QStringLiteral("[recording] %1 carries no length").arg(file));
+    }
 }
 
 void OBSWrapper::pushOutHeldFrames()

@@ -275,6 +275,8 @@ private:
     void pushOutHeldFrames();
     // After the capture ended: waits until the output's writer has taken every packet it was handed.
     void waitForWriterToDrain();
+    // After a stop that closed the files: writes each FLAC file's length into its header.
+    void completeFlacLengths();
     // Empty when the set-up's files can be written; else the reason for the user (and logs it).
     QString outputPathProblem() const;
     void setRecordingError(const QString& reason);

@@ -80,6 +80,7 @@ bool SCWebcamFileRecorder::start(const QString& path, const QSize& size, int fps
     log->info(QStringLiteral("Starting FFmpeg with args: %1").arg(args.join(' ')));
     connect(m_process, &QProcess::readyReadStandardError, this, &SCWebcamFileRecorder::readStandardError);
     connect(m_process, &QProcess::finished, this, &SCWebcamFileRecorder::onFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &SCWebcamFileRecorder::onProcessError);
     m_process->start(SCBundledTools::path(QStringLiteral("ffmpeg"), m_toolsFolder), args, QIODevice::ReadWrite);
     if (!m_process->waitForStarted(kStartWaitMs)) {
         const QString reason = m_process->errorString();
@@ -161,11 +162,24 @@ QString SCWebcamFileRecorder::exitText() const
 
 void SCWebcamFileRecorder::onFinished(int, QProcess::ExitStatus)
 {
-    if (m_stopping)
+    if (m_stopping || m_exited)
         return;
+    encoderLost(QStringLiteral("FFmpeg exited during the camera recording (%1)").arg(exitText()));
+}
+
+void SCWebcamFileRecorder::onProcessError(QProcess::ProcessError processError)
+{
+    // The encoder's input pipe broke (it died or closed it): nothing more can reach the file.
+    if (processError != QProcess::WriteError || m_stopping || m_exited)
+        return;
+    encoderLost(QStringLiteral("FFmpeg no longer takes the camera's pictures: %1").arg(m_process->errorString()));
+}
+
+void SCWebcamFileRecorder::encoderLost(const QString& logText)
+{
     m_exited = true;
     m_pacer->stop();
-    SCLogger::instance()->error(QStringLiteral("FFmpeg exited during the camera recording (%1)").arg(exitText()));
+    SCLogger::instance()->error(logText);
     emit error(tr("The webcam recording stopped: ffmpeg exited early."));
 }
 
@@ -178,6 +192,11 @@ void SCWebcamFileRecorder::stop()
     }
     m_pacer->stop();
     if (m_exited) {
+        // An encoder whose input broke may still be running.
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(kKillWaitMs);
+        }
         log->warning(QStringLiteral("FFmpeg had already exited (%1)").arg(exitText()));
     } else {
         writeDueFrames();

@@ -48,6 +48,9 @@ signals:
 private:
     void writeDueFrames();
     void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onProcessError(QProcess::ProcessError processError);
+    // The encoder exited or stopped taking input on its own: no more pictures, one error().
+    void encoderLost(const QString& logText);
     void readStandardError();
     void finish();
     QString exitText() const;
@@ -62,6 +65,6 @@ private:
     qint64 m_written = 0; // frame slots filled (written or skipped) since the start
     int m_dropped = 0;
     bool m_stopping = false;
-    bool m_exited = false; // the encoder exited on its own
+    bool m_exited = false; // the encoder exited, or its input broke, on its own
     int m_stopTimeoutMs;
 };

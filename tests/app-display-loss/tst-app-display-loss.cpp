@@ -8,7 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QFile>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -64,6 +67,23 @@ QProcessEnvironment onDisplay(const QString& display)
     return environment;
 }
 
+// Whether the running process `pid` ignores SIGPIPE: then a write to the X connection of a server
+// that is gone fails where it is made, and the program goes on to its own exit path.
+bool ignoresSigpipe(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (1ull << (SIGPIPE - 1)));
+        }
+    }
+    return false;
+}
+
 bool exitedWithOne(QProcess& program)
 {
     return program.waitForFinished(kWaitMs) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 1;
@@ -93,6 +113,7 @@ private Q_SLOTS:
             program.setStandardErrorFile(QProcess::nullDevice());
             program.start(kProgram, {});
             QVERIFY(SCTestEnv::waitFor([run] { return logCount(QStringLiteral("Info: Main window displayed")) == run; }, kWaitMs));
+            QVERIFY(ignoresSigpipe(program.processId()));
             server.end();
             QVERIFY2(exitedWithOne(program), qPrintable(QStringLiteral("run %1: status %2, code %3").arg(run).arg(program.exitStatus()).arg(program.exitCode())));
             QVERIFY2(SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*")).isEmpty(), qPrintable(QStringLiteral("run %1").arg(run)));

@@ -61,6 +61,18 @@ double meanVolume(const QString& path)
     return match.hasMatch() ? match.captured(1).toDouble() : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The samples per channel that ffmpeg decodes from the file's first audio stream.
+qint64 decodedSamples(const QString& path)
+{
+    QString out;
+    SCTestEnv::run(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffprobe"),
+        { "-v", "error", "-select_streams", "a:0", "-show_entries", "frame=nb_samples", "-of", "csv=p=0", path }, &out);
+    qint64 samples = 0;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        samples += line.trimmed().toLongLong();
+    return samples;
+}
+
 QList<QJsonObject> audioStreams(const QJsonObject& probed)
 {
     QList<QJsonObject> streams;
@@ -92,6 +104,7 @@ private Q_SLOTS:
     void record_audioOnly_isAudibleStereo_data();
     void record_audioOnly_isAudibleStereo();
     void record_audioOnlyWithoutSound_isRefusedWithError();
+    void record_flac_headerDeclaresEverySampleItHolds();
 
 private:
     void playTone(const char* sink, int frequency);
@@ -352,6 +365,21 @@ void TestEngineAudio::record_audioOnlyWithoutSound_isRefusedWithError()
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
     QVERIFY(readText(logPath).contains("no sound source is on"));
     QVERIFY(!QFileInfo::exists(recordingsDir() + "/no-sound.mp3"));
+}
+
+void TestEngineAudio::record_flac_headerDeclaresEverySampleItHolds()
+{
+    engine.recordMicrophoneAudio(false, "default");
+    engine.recordPlayerAudio(true, "default");
+    const QString path = record(OutputFormat::FLAC, "length");
+    const QList<QJsonObject> streams = audioStreams(probe(path));
+    QCOMPARE(streams.size(), 1);
+    // The header's total (duration_ts, in samples) is what players show as the length.
+    const qint64 declared = streams[0].value("duration_ts").toVariant().toLongLong();
+    const qint64 decoded = decodedSamples(path);
+    QVERIFY2(decoded > 0, qPrintable(path));
+    QCOMPARE(declared, decoded);
+    QVERIFY(duration(probe(path)) > 0.0);
 }
 
 QTEST_MAIN(TestEngineAudio)

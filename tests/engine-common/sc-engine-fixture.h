@@ -51,7 +51,7 @@ QString firstTarget(OBSWrapper& engine);
 QJsonObject probe(const QString& path);
 // Duration of the file in seconds (-1 when unknown).
 double duration(const QJsonObject& probed);
-// The same, and for files whose header holds no duration (a FLAC stream never told its length),
+// The same, and for files whose header holds no duration (a stream cut off before its stop),
 // the end of the last packet.
 double duration(const QString& path);
 // Codec names of the streams, in stream order.

@@ -30,6 +30,7 @@ public:
     mutable int polls = 0; // how often the device list was asked for
     SCWebcamDevice lastDevice;
     SCWebcamFormat requestedFormat;
+    int delivered() const { return m_delivered; } // pictures handed out so far
 
     QList<SCWebcamDevice> devices() const override
     {

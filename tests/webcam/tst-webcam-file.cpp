@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
@@ -43,6 +46,27 @@ Probe probe(const QString& path)
         stream.value("nb_read_frames").toString().toInt(), json.value("format").toObject().value("duration").toString().toDouble() };
 }
 
+// The processes this one started whose program is named `name`.
+QList<pid_t> childProcesses(const QByteArray& name)
+{
+    QList<pid_t> found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(proc.filePath(entry) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (open >= 0 && close > open && rest.size() > 1 && line.mid(open + 1, close - open - 1) == name
+            && rest[1].toInt() == getpid())
+            found.append(pid_t(entry.toInt()));
+    }
+    return found;
+}
+
 }
 
 class TestWebcamFile : public QObject {
@@ -52,6 +76,7 @@ private slots:
     void initTestCase();
     void recording_keepsLengthAndSize_data();
     void recording_keepsLengthAndSize();
+    void recording_encoderKilled_reportsOnceAndStops();
 };
 
 void TestWebcamFile::initTestCase()
@@ -100,6 +125,35 @@ void TestWebcamFile::recording_keepsLengthAndSize()
     QCOMPARE(file.size, QSize(960, 720));
     QVERIFY2(qAbs(file.frames - 60) <= 2, qPrintable(QString::number(file.frames)));
     QVERIFY2(qAbs(file.seconds - 2.0) <= 0.2, qPrintable(QString::number(file.seconds)));
+}
+
+// The encoder dies while pictures are still being piped to it: the writes that fail must not end
+// this process (no SIGPIPE), the window says so once, and the stop still finishes.
+void TestWebcamFile::recording_encoderKilled_reportsOnceAndStops()
+{
+    auto camera = std::make_unique<SyntheticWebcamSource>();
+    SyntheticWebcamSource* source = camera.get();
+    source->deviceList = { { "synthetic0", "Synthetic camera", { { QSize(640, 480), 30, 30, 0 } } } };
+    SCCameraWindow window(std::move(camera), kTools);
+    QSignalSpy errors(&window, &SCCameraWindow::error);
+    window.show();
+    QVERIFY(SCTestEnv::waitFor([&] { return source->isActive(); }, kCameraWaitMs));
+
+    const QString path = SCTestEnv::sandbox() + QStringLiteral("/Recording_killed_camera.mp4");
+    QVERIFY(window.startRecording(path));
+    QVERIFY(SCTestEnv::waitFor([&] { return QFileInfo(path).size() > 0; }, kCameraWaitMs * 2));
+    const QList<pid_t> encoders = childProcesses("ffmpeg");
+    QCOMPARE(encoders.size(), 1);
+    QCOMPARE(::kill(encoders[0], SIGKILL), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kCameraWaitMs);
+    // The camera goes on delivering; the window takes its pictures without writing them anywhere.
+    const int delivered = source->delivered();
+    QVERIFY(SCTestEnv::waitFor([&] { return source->delivered() >= delivered + 10; }, kCameraWaitMs));
+    window.stopRecording();
+    QVERIFY(!window.isRecording());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(childProcesses("ffmpeg").isEmpty());
 }
 
 QTEST_MAIN(TestWebcamFile)
