@@ -503,12 +503,15 @@ private Q_SLOTS:
         QVERIFY(preview->isVisible());
         QCOMPARE(canvas->currentMessage(), QStringLiteral("Waiting for preview…"));
 
-        // The preview's stop button: nothing without an active recorder, else the stop sequence.
+        // The preview's stop request: nothing without an active recorder, else the stop sequence,
+        // asked for with a click on the preview's stop button.
         window->fakeRecorderActive = 0;
         Q_EMIT preview->stopRequested();
         QVERIFY(!window->phoneStopRequested && preview->isVisible());
         window->fakeRecorderActive = 1;
-        Q_EMIT preview->stopRequested();
+        auto* stop = preview->findChild<QPushButton*>(QStringLiteral("phonePreviewStopButton"));
+        QVERIFY(stop && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(window->phoneStopRequested);
         QVERIFY(!preview->isVisible());
         QVERIFY(!window->button("phonePreviewBtn")->isEnabled());
@@ -772,7 +775,9 @@ private Q_SLOTS:
         QVERIFY(window->button("phonePreviewBtn")->isEnabled());
 
         // Stopped from the preview window's button.
-        Q_EMIT window->phonePreviewWindow->stopRequested();
+        auto* stop = window->phonePreviewWindow->findChild<QPushButton*>(QStringLiteral("phonePreviewStopButton"));
+        QVERIFY(stop && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(window->phoneStopRequested);
         QVERIFY(!window->phonePreviewWindow->isVisible());
         const QString path = window->outputPath;
