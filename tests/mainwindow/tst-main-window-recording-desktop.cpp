@@ -122,7 +122,14 @@ private Q_SLOTS:
         window->hide();
         QCoreApplication::processEvents();
         levels = 0;
-        QTest::qWait(kQuietMs);
+        // Ten ticks of a timer at the level timer's period: a level timer still running would have
+        // reported by then, however slowly this process is scheduled.
+        int periods = 0;
+        QTimer period;
+        connect(&period, &QTimer::timeout, this, [&] { ++periods; });
+        period.start(kQuietMs / 10);
+        QVERIFY(SCTestEnv::waitFor([&] { return periods >= 10; }, kMeterWaitMs));
+        period.stop();
         QCOMPARE(levels, 0);
         QVERIFY(!repaint->isActive());
 

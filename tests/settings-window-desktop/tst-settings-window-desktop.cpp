@@ -264,7 +264,11 @@ void SettingsWindowDesktopTest::titleBarDrag_movesOnlyWithLeftButton()
                        .arg((SCTestEnv::xWindowPosition(w.window->winId()) - before).y())));
 
     const QPoint afterLeft = drag(3);
-    QTest::qWait(200); // nothing to wait for: give a wrong move the time to show
+    // A marker after the right drag: the pointer onto Save, seen once the drag's own motion has
+    // been handled; a move the drag asked for was asked before it.
+    auto* save = w.child<QPushButton>(QStringLiteral("saveSettingsButton"));
+    QVERIFY(moveMouse(centreOf(save)));
+    QVERIFY(SCTestEnv::waitFor([&] { return save->underMouse(); }, kUiWaitMs));
     QCOMPARE(SCTestEnv::xWindowPosition(w.window->winId()), afterLeft);
 }
 
