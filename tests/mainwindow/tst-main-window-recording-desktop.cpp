@@ -28,12 +28,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 namespace {
+
+bool isRed(const QColor& colour)
+{
+    return colour.red() > 200 && colour.green() < 70 && colour.blue() < 70;
+}
 
 class DesktopRecordingWindow : public SCMainWindow {
 public:
@@ -158,13 +164,17 @@ private Q_SLOTS:
         QCOMPARE(statuses, QList<int> { 0 });
         // The frames the engine itself lost under load (drawn late, or skipped before the encoder)
         // are time the file cannot hold.
-        // The recording's output: the muxer behind a hardware encoder when it runs, else libobs's
-        // FFmpeg output (still starting its own thread at this point).
-        OBSOutputAutoRelease output = obs_get_output_by_name("recording_muxer");
-        if (!output || !obs_output_active(output))
-            output = obs_get_output_by_name("adv_ffmpeg_output");
-        QVERIFY(output);
-        video_t* frames = obs_output_video(output);
+        // The video of the recording's output: the muxer behind a hardware encoder when it runs, else
+        // libobs's FFmpeg output (still starting its own thread at this point). The output is let go
+        // at once: a reference held here would keep it, and its file unfinished, past the stop.
+        video_t* frames = nullptr;
+        {
+            OBSOutputAutoRelease output = obs_get_output_by_name("recording_muxer");
+            if (!output || !obs_output_active(output))
+                output = obs_get_output_by_name("adv_ffmpeg_output");
+            QVERIFY(output);
+            frames = obs_output_video(output);
+        }
         QVERIFY(frames);
         const video_output_info* rate = video_output_get_info(frames);
         const double framesPerSecond = double(rate->fps_num) / rate->fps_den;
@@ -181,7 +191,20 @@ private Q_SLOTS:
         QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 pausedAt = clock.elapsed();
         QCOMPARE(statuses, (QList<int> { 0, 1 }));
+        // While paused the screen turns red: the file must not hold one red frame, however slowly
+        // the engine ran. The red goes before the resume.
+        QWidget red;
+        red.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        red.setStyleSheet(QStringLiteral("background: #FF0000;"));
+        red.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        red.show();
+        const auto screenIsRed = [] {
+            return isRed(QGuiApplication::primaryScreen()->grabWindow(0, 960, 540, 1, 1).toImage().pixelColor(0, 0));
+        };
+        QVERIFY(SCTestEnv::waitFor(screenIsRed, 5000));
         QTest::qWait(2000);
+        red.hide();
+        QVERIFY(SCTestEnv::waitFor([&] { return !screenIsRed(); }, 5000));
         const qint64 resumeBegun = clock.elapsed();
         QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 resumed = clock.elapsed();
@@ -209,6 +232,21 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 s long, recorded between %2 s and %3 s (%4 s of frames lost)")
                            .arg(length).arg(shortest).arg(longest).arg(lost)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == file; }, 5000));
+
+        // Every frame of the file, shrunk to 16 x 9: none shows the red of the pause.
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-vf", "scale=16:9", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
+        QVERIFY(decode.waitForFinished(60000));
+        const QByteArray pixels = decode.readAllStandardOutput();
+        constexpr int kFrameBytes = 16 * 9 * 3;
+        QVERIFY(pixels.size() >= kFrameBytes && pixels.size() % kFrameBytes == 0);
+        int redFrames = 0;
+        for (qsizetype at = 0; at < pixels.size(); at += kFrameBytes) {
+            const auto* centre = reinterpret_cast<const uchar*>(pixels.constData() + at + (4 * 16 + 8) * 3);
+            redFrames += isRed(QColor(centre[0], centre[1], centre[2]));
+        }
+        QVERIFY2(redFrames == 0,
+            qPrintable(QStringLiteral("%1 of %2 frames recorded while paused").arg(redFrames).arg(pixels.size() / kFrameBytes)));
     }
 
     // The record card starts and stops; the file stays listed for the next start of the program.

@@ -264,11 +264,11 @@ void SettingsWindowDesktopTest::titleBarDrag_movesOnlyWithLeftButton()
                        .arg((SCTestEnv::xWindowPosition(w.window->winId()) - before).y())));
 
     const QPoint afterLeft = drag(3);
-    // A marker after the right drag: the pointer onto Save, seen once the drag's own motion has
-    // been handled; a move the drag asked for was asked before it.
-    auto* save = w.child<QPushButton>(QStringLiteral("saveSettingsButton"));
-    QVERIFY(moveMouse(centreOf(save)));
-    QVERIFY(SCTestEnv::waitFor([&] { return save->underMouse(); }, kUiWaitMs));
+    // A marker after the right drag: the pointer onto a page tab, seen once the drag's own motion
+    // has been handled; a move the drag asked for was asked before it.
+    auto* tab = w.child<QPushButton>(QStringLiteral("mouseSettingsTab"));
+    QVERIFY(moveMouse(centreOf(tab)));
+    QVERIFY(SCTestEnv::waitFor([&] { return tab->underMouse(); }, kUiWaitMs));
     QCOMPARE(SCTestEnv::xWindowPosition(w.window->winId()), afterLeft);
 }
 
