@@ -12,11 +12,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +65,53 @@ void verifyChrome(const QImage& image)
     QCOMPARE(image.pixelColor(4 * s, 390 * s), QColor("#16171B"));
 }
 
+// The page's visible label or button whose text contains `text`, or null.
+QWidget* shownWith(QWidget* page, const QString& text)
+{
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(child); label && label->text().contains(text))
+            return label;
+        if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->text().contains(text))
+            return button;
+    }
+    return nullptr;
+}
+
+// The texts of the page's visible labels and buttons.
+QStringList shownTexts(QWidget* page)
+{
+    QStringList texts;
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(child))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            texts << button->text();
+    }
+    return texts;
+}
+
+// Whether the window's picture (physical pixels, the window at its origin) has strokes inside
+// `widget`: pixels that stand out from the widget's own background at its corner.
+bool inked(const QImage& image, QWidget* widget)
+{
+    const int s = toolkitScale();
+    const QRect area(widget->mapTo(widget->window(), QPoint(0, 0)) * s, widget->size() * s);
+    if (!image.rect().contains(area))
+        return false;
+    const QColor ground = image.pixelColor(area.topLeft() + QPoint(1, 1));
+    int strokes = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strokes += qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 90;
+        }
+    return strokes >= 6;
+}
+
 QString logText()
 {
     const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quilbern/Zentravo/logs");
@@ -88,9 +138,15 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return !(geometry = programWindow()).isNull(); }, 30000));
         // The engine starts during construction; the window is drawn after the settings reach it.
         QVERIFY(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Main window displayed")); }, 30000));
-        QTest::qWait(500);
 
-        const QImage image = grabPhysical(programWindow());
+        // Until the window manager has settled the window and the toolkit has drawn it.
+        QImage image;
+        SCTestEnv::waitFor([&] {
+            image = grabPhysical(programWindow());
+            const int s = toolkitScale();
+            return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(250 * s, 3 * s) == QColor("#202126")
+                && image.pixelColor(4 * s, 390 * s) == QColor("#16171B");
+        }, 10000);
         QVERIFY(image.save(screenshotPath(QStringLiteral("program"))));
         verifyChrome(image);
         const QString log = logText();
@@ -108,13 +164,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         // The phone capture page: "android" or "iphone", then "ready", "waiting" or "recording".
         QTest::addColumn<QString>("phone");
-        QTest::newRow("recording") << "recordingPage" << "recordingTab" << "";
-        QTest::newRow("screenshot") << "screenshotPage" << "screenshotTab" << "";
-        QTest::newRow("files") << "filesPage" << "fileTab" << "";
-        QTest::newRow("phone-choice") << "phonePage" << "phoneTab" << "";
-        QTest::newRow("phone-capture") << "phoneCapturePage" << "phoneTab" << "android ready";
-        QTest::newRow("phone-capture-iphone-waiting") << "phoneCapturePage" << "phoneTab" << "iphone waiting";
-        QTest::newRow("phone-capture-android-recording") << "phoneCapturePage" << "phoneTab" << "android recording";
+        // Texts only this page shows, each drawn on the screen.
+        QTest::addColumn<QStringList>("shows");
+        QTest::newRow("recording") << "recordingPage" << "recordingTab" << ""
+                                   << QStringList { "Capture Area", "Sources", "System Audio", "Start Recording" };
+        QTest::newRow("screenshot") << "screenshotPage" << "screenshotTab" << ""
+                                    << QStringList { "Screenshot Area", "Full Screen", "Region", "Window", "Save to" };
+        QTest::newRow("files") << "filesPage" << "fileTab" << "" << QStringList { "Video", "Audio", "Screenshot" };
+        QTest::newRow("phone-choice") << "phonePage" << "phoneTab" << ""
+                                      << QStringList { "Connect iPhone", "Connect Android", "Mirror with AirPlay" };
+        QTest::newRow("phone-capture") << "phoneCapturePage" << "phoneTab" << "android ready"
+                                       << QStringList { "Test Phone X1", "Ready to record", "Keep your phone unlocked",
+                                              "Start Recording" };
+        QTest::newRow("phone-capture-iphone-waiting")
+            << "phoneCapturePage" << "phoneTab" << "iphone waiting"
+            << QStringList { "iPhone via AirPlay", "Waiting for iPhone", "On your iPhone (on the same Wi-Fi):", "Cancel" };
+        QTest::newRow("phone-capture-android-recording") << "phoneCapturePage" << "phoneTab" << "android recording"
+                                                         << QStringList { "Test Phone X1", "Recording in progress", "Stop Recording" };
     }
 
     void pages()
@@ -122,6 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, tab);
         QFETCH(QString, phone);
+        QFETCH(QStringList, shows);
         FakePermissionHandler permissions;
         SCFakeEngine::Log log;
         SCTestMainWindow window(fakeServices(log));
@@ -149,16 +216,28 @@ private Q_SLOTS:
         // The full-screen mode's toolbar sits at the top of the screen, over the window at scale 2.
         if (window.fullscreenToolbar)
             window.fullscreenToolbar->hideToolbar();
+        // The page's own texts, and where each is on the window.
+        QWidget* shown = pages->currentWidget();
+        QCOMPARE(shown->objectName(), page);
+        QList<QWidget*> marks;
+        for (const QString& text : std::as_const(shows)) {
+            QWidget* mark = shownWith(shown, text);
+            QVERIFY2(mark, qPrintable(text + QStringLiteral(" is not shown; the page shows: ") + shownTexts(shown).join(u'|')));
+            marks << mark;
+        }
         // Until the window manager and the toolkit have settled the window and drawn the page whole.
-        QTest::qWait(300);
         QImage image;
         SCTestEnv::waitFor([&] {
             image = grabPhysical(xWindowGeometry(QString::number(window.winId())));
             const int s = toolkitScale();
-            return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(4 * s, 390 * s) == QColor("#16171B");
+            return image.size() == QSize(760 * s, 400 * s) && image.pixelColor(4 * s, 390 * s) == QColor("#16171B")
+                && image.pixelColor(250 * s, 3 * s) == QColor("#202126") // the toolbar has faded away
+                && std::all_of(marks.begin(), marks.end(), [&](QWidget* mark) { return inked(image, mark); });
         }, 5000);
         QVERIFY(image.save(screenshotPath(name)));
         verifyChrome(image);
+        for (int i = 0; i < marks.size(); ++i)
+            QVERIFY2(inked(image, marks.at(i)), qPrintable(shows.at(i) + QStringLiteral(" is not drawn")));
     }
 };
 

@@ -30,6 +30,19 @@
 
 namespace {
 
+// Lets every event already queued be handled, and those its handlers queue in turn: two rounds of
+// a queued marker, each run only after what was posted before it.
+bool handleQueuedEvents(QObject* context)
+{
+    for (int round = 0; round < 2; ++round) {
+        auto ran = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(context, [ran] { *ran = true; }, Qt::QueuedConnection);
+        if (!SCTestEnv::waitFor([ran] { return *ran; }, 5000))
+            return false;
+    }
+    return true;
+}
+
 constexpr int kRunWaitMs = 30000; // real processes on a loaded machine
 const QString kSerial = QStringLiteral("ZX1G12345");
 const QString kImages = QStringLiteral(":/res/forms/images/");
@@ -503,12 +516,15 @@ private Q_SLOTS:
         QVERIFY(preview->isVisible());
         QCOMPARE(canvas->currentMessage(), QStringLiteral("Waiting for preview…"));
 
-        // The preview's stop button: nothing without an active recorder, else the stop sequence.
+        // The preview's stop request: nothing without an active recorder, else the stop sequence,
+        // asked for with a click on the preview's stop button.
         window->fakeRecorderActive = 0;
         Q_EMIT preview->stopRequested();
         QVERIFY(!window->phoneStopRequested && preview->isVisible());
         window->fakeRecorderActive = 1;
-        Q_EMIT preview->stopRequested();
+        auto* stop = preview->findChild<QPushButton*>(QStringLiteral("phonePreviewStopButton"));
+        QVERIFY(stop && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(window->phoneStopRequested);
         QVERIFY(!preview->isVisible());
         QVERIFY(!window->button("phonePreviewBtn")->isEnabled());
@@ -565,7 +581,7 @@ private Q_SLOTS:
         QSignalSpy airPlayEnds(window->airPlayRecorder.get(), &SCAirPlayRecorder::error);
 
         window->button("phoneStartBtn")->click();
-        QTest::qWait(50); // a late signal would arrive here
+        QVERIFY(handleQueuedEvents(window.get())); // a late signal would be handled by then
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().startsWith(message) && messages.first().size() > message.size(),
             qPrintable(messages.first()));
@@ -716,7 +732,7 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return !messages.isEmpty(); }, kRunWaitMs));
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().startsWith(QStringLiteral("Android Recording: ")));
-        QTest::qWait(50);
+        QVERIFY(handleQueuedEvents(window.get()));
         QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
         QVERIFY(!QFileInfo::exists(window->outputPath));
         QCOMPARE(window->text("phoneRecordingStatusLabel"), QStringLiteral("Ready to record"));
@@ -746,7 +762,7 @@ private Q_SLOTS:
         QCOMPARE(window->button("phoneStartBtn")->text(), QStringLiteral("Start Recording"));
         QVERIFY(window->button("phoneStartBtn")->isEnabled());
         QCOMPARE(window->page(), QStringLiteral("phoneCapturePage"));
-        QTest::qWait(50);
+        QVERIFY(handleQueuedEvents(window.get()));
         QVERIFY(messages.isEmpty());
         QVERIFY(!window->phonePreviewWindow);
     }
@@ -772,7 +788,9 @@ private Q_SLOTS:
         QVERIFY(window->button("phonePreviewBtn")->isEnabled());
 
         // Stopped from the preview window's button.
-        Q_EMIT window->phonePreviewWindow->stopRequested();
+        auto* stop = window->phonePreviewWindow->findChild<QPushButton*>(QStringLiteral("phonePreviewStopButton"));
+        QVERIFY(stop && stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(window->phoneStopRequested);
         QVERIFY(!window->phonePreviewWindow->isVisible());
         const QString path = window->outputPath;

@@ -12,6 +12,9 @@
 #include "widgets/sc-message-window.h"
 #include "widgets/sc-switch-widget.h"
 #include "widgets/volume-control.h"
+#include "overlays/sc-fullscreen-toolbar.h"
+
+#include <obs.hpp>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,11 +28,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScreen>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 namespace {
+
+bool isRed(const QColor& colour)
+{
+    return colour.red() > 200 && colour.green() < 70 && colour.blue() < 70;
+}
 
 class DesktopRecordingWindow : public SCMainWindow {
 public:
@@ -39,11 +49,12 @@ public:
         toolsFolder = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
     }
 
+    using SCMainWindow::fullscreenToolbar;
     using SCMainWindow::outputPath;
-    using SCMainWindow::pauseFromFloatingControl;
     using SCMainWindow::recordingMode;
     using SCMainWindow::regionEnd;
     using SCMainWindow::regionStart;
+    using SCMainWindow::scheduleTimer;
     using SCMainWindow::setScheduledRange;
     using SCMainWindow::showFromTray;
     using SCMainWindow::startRecording;
@@ -117,7 +128,14 @@ private Q_SLOTS:
         window->hide();
         QCoreApplication::processEvents();
         levels = 0;
-        QTest::qWait(kQuietMs);
+        // Ten ticks of a timer at the level timer's period: a level timer still running would have
+        // reported by then, however slowly this process is scheduled.
+        int periods = 0;
+        QTimer period;
+        connect(&period, &QTimer::timeout, this, [&] { ++periods; });
+        period.start(kQuietMs / 10);
+        QVERIFY(SCTestEnv::waitFor([&] { return periods >= 10; }, kMeterWaitMs));
+        period.stop();
         QCOMPARE(levels, 0);
         QVERIFY(!repaint->isActive());
 
@@ -136,20 +154,70 @@ private Q_SLOTS:
 
     void fullScreen_pauseAndResume_lastsTheRecordedTime()
     {
+        // Each call is timed from just before to just after it: the file's length lies between the
+        // shortest and the longest time the recording can have run.
         QElapsedTimer clock;
-        window->startRecording(false);
         clock.start();
+        const qint64 startBegun = clock.elapsed();
+        window->startRecording(false);
+        const qint64 started = clock.elapsed();
         QCOMPARE(statuses, QList<int> { 0 });
+        // The frames the engine itself lost under load (drawn late, or skipped before the encoder)
+        // are time the file cannot hold.
+        // The video of the recording's output: the muxer behind a hardware encoder when it runs, else
+        // libobs's FFmpeg output (still starting its own thread at this point). The output is let go
+        // at once: a reference held here would keep it, and its file unfinished, past the stop.
+        video_t* frames = nullptr;
+        {
+            OBSOutputAutoRelease output = obs_get_output_by_name("recording_muxer");
+            if (!output || !obs_output_active(output))
+                output = obs_get_output_by_name("adv_ffmpeg_output");
+            QVERIFY(output);
+            frames = obs_output_video(output);
+        }
+        QVERIFY(frames);
+        const video_output_info* rate = video_output_get_info(frames);
+        const double framesPerSecond = double(rate->fps_num) / rate->fps_den;
+        const uint32_t laggedBefore = obs_get_lagged_frames();
+        const uint32_t skippedBefore = video_output_get_skipped_frames(frames);
+        // Paused and resumed with the full-screen toolbar's pause button.
+        SCFullscreenToolbar* toolbar = window->fullscreenToolbar.get();
+        QVERIFY(toolbar);
+        auto* pause = toolbar->findChild<QPushButton*>(QStringLiteral("pauseButton"));
+        QVERIFY(pause);
+        QVERIFY(SCTestEnv::waitFor([&] { return pause->isVisible(); }, 5000));
         QTest::qWait(2000);
-        window->pauseFromFloatingControl();
+        const qint64 pauseBegun = clock.elapsed();
+        QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 pausedAt = clock.elapsed();
+        QCOMPARE(statuses, (QList<int> { 0, 1 }));
+        // While paused the screen turns red: the file must not hold one red frame, however slowly
+        // the engine ran. The red goes before the resume.
+        QWidget red;
+        red.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        red.setStyleSheet(QStringLiteral("background: #FF0000;"));
+        red.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        red.show();
+        const auto screenIsRed = [] {
+            return isRed(QGuiApplication::primaryScreen()->grabWindow(0, 960, 540, 1, 1).toImage().pixelColor(0, 0));
+        };
+        QVERIFY(SCTestEnv::waitFor(screenIsRed, 5000));
         QTest::qWait(2000);
-        window->pauseFromFloatingControl();
-        const qint64 paused = clock.elapsed() - pausedAt;
+        red.hide();
+        QVERIFY(SCTestEnv::waitFor([&] { return !screenIsRed(); }, 5000));
+        const qint64 resumeBegun = clock.elapsed();
+        QTest::mouseClick(pause, Qt::LeftButton);
+        const qint64 resumed = clock.elapsed();
+        QCOMPARE(statuses, (QList<int> { 0, 1, 0 }));
         QTest::qWait(2000);
+        const qint64 stopBegun = clock.elapsed();
+        const double lost = double((obs_get_lagged_frames() - laggedBefore) + (video_output_get_skipped_frames(frames) - skippedBefore))
+            / framesPerSecond;
         window->stopRecording();
-        const double recorded = (clock.elapsed() - paused) / 1000.0;
+        const qint64 stopped = clock.elapsed();
         QCOMPARE(statuses, (QList<int> { 0, 1, 0, 2 }));
+        const double shortest = double((pauseBegun - started) + (stopBegun - resumed)) / 1000.0 - lost;
+        const double longest = double((pausedAt - startBegun) + (stopped - resumeBegun)) / 1000.0;
 
         const QString file = window->outputPath + QStringLiteral(".mp4");
         QVERIFY2(QFileInfo(file).fileName().startsWith(QStringLiteral("Recording_")), qPrintable(file));
@@ -159,8 +227,26 @@ private Q_SLOTS:
         QCOMPARE(video.value(QStringLiteral("width")).toInt(), 1920);
         QCOMPARE(video.value(QStringLiteral("height")).toInt(), 1080);
         const double length = SCEngineFixture::duration(probed);
-        QVERIFY2(qAbs(length - recorded) <= 0.5, qPrintable(QStringLiteral("%1 s long, %2 s recorded").arg(length).arg(recorded)));
+        // Half a second either way: the encoder's first and last frames, and the pause's own edges.
+        QVERIFY2(length >= shortest - 0.5 && length <= longest + 0.5,
+            qPrintable(QStringLiteral("%1 s long, recorded between %2 s and %3 s (%4 s of frames lost)")
+                           .arg(length).arg(shortest).arg(longest).arg(lost)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == file; }, 5000));
+
+        // Every frame of the file, shrunk to 16 x 9: none shows the red of the pause.
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-vf", "scale=16:9", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
+        QVERIFY(decode.waitForFinished(60000));
+        const QByteArray pixels = decode.readAllStandardOutput();
+        constexpr int kFrameBytes = 16 * 9 * 3;
+        QVERIFY(pixels.size() >= kFrameBytes && pixels.size() % kFrameBytes == 0);
+        int redFrames = 0;
+        for (qsizetype at = 0; at < pixels.size(); at += kFrameBytes) {
+            const auto* centre = reinterpret_cast<const uchar*>(pixels.constData() + at + (4 * 16 + 8) * 3);
+            redFrames += isRed(QColor(centre[0], centre[1], centre[2]));
+        }
+        QVERIFY2(redFrames == 0,
+            qPrintable(QStringLiteral("%1 of %2 frames recorded while paused").arg(redFrames).arg(pixels.size() / kFrameBytes)));
     }
 
     // The record card starts and stops; the file stays listed for the next start of the program.
@@ -219,7 +305,14 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == scheduled; }, 5000));
 
         window->startRecording(false);
-        QTest::qWait(2500);
+        // The range is over and forgotten: no tick of it is left to stop this recording. Two ticks
+        // of a timer at the schedule's period started after it would come after any of its own.
+        QVERIFY(!window->scheduleTimer);
+        int ticks = 0;
+        QTimer period;
+        connect(&period, &QTimer::timeout, this, [&] { ++ticks; });
+        period.start(1000);
+        QVERIFY(SCTestEnv::waitFor([&] { return ticks >= 2; }, 10000));
         QCOMPARE(statuses, (QList<int> { 0, 2, 0 }));
         window->stopRecording();
     }
@@ -231,7 +324,15 @@ private Q_SLOTS:
         settings.setValue(QStringLiteral("recording/lastSecond"), 4);
         window->startRecording(false);
         const QString segments = QFileInfo(window->outputPath).absolutePath();
-        QTest::qWait(14000);
+        // Until the list has rolled past its first segment: the segment is deleted once more than
+        // the kept seconds follow it.
+        QString first;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            const QStringList written = QDir(segments).entryList({ QStringLiteral("*.ts") }, QDir::Files, QDir::Name);
+            if (first.isEmpty() && !written.isEmpty())
+                first = written.first();
+            return !first.isEmpty() && !written.contains(first);
+        }, 60000));
         window->stopRecording();
         settings.setValue(QStringLiteral("recording/lastPart"), false);
         const QString finished = saveFolder + QStringLiteral("/") + QFileInfo(segments).fileName() + QStringLiteral(".mp4");

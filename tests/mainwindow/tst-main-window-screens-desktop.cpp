@@ -3,15 +3,44 @@
 
 #include "sc-main-window-fixture.h"
 
+#include "foundation/sc-hotkeys.h"
+#include "overlays/sc-screenshot-title-widget.h"
 #include "widgets/sc-message-window.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
 constexpr int kWaitMs = 10000;
 const QColor kPattern(0x20, 0xC0, 0x40);
+
+bool xdotool(const QStringList& arguments)
+{
+    return SCTestEnv::run(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+QStringList moveTo(const QPoint& global)
+{
+    return { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()) };
+}
+
+// The screenshot region window's Capture button, once on screen.
+QPushButton* captureButton()
+{
+    QPushButton* found = nullptr;
+    SCTestEnv::waitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* bar = qobject_cast<SCScreenshotTitleWidget*>(top); bar && bar->isVisible())
+                    found = bar->findChild<QPushButton*>(QStringLiteral("recordButton"));
+            return found && found->isVisible();
+        },
+        kWaitMs);
+    return found;
+}
 
 }
 
@@ -63,13 +92,26 @@ private Q_SLOTS:
             return screen->grabWindow(0, 350, 250, 1, 1).toImage().pixelColor(0, 0) == kPattern;
         }, kWaitMs));
 
+        // The region screenshot hotkey, pressed on the keyboard, opens the selector on that monitor.
         window->recordTargetScreen = screen;
-        window->onScreenshotHotkey();
-        QVERIFY(window->hotkeyAreaSelector);
-        // The selector reports the block, frame line included, relative to its monitor.
-        Q_EMIT window->hotkeyAreaSelector->areaSelected(QRect(295, 195, 210, 110));
+        QVERIFY(xdotool(moveTo(QPoint(left + 150, 150))));
+        QVERIFY(xdotool({ QStringLiteral("key"), SCHotkeys::defaultSequence(SCHotkeys::RegionScreenshot).toString() }));
+        QVERIFY(SCTestEnv::waitFor([&] {
+            AreaSelector* selector = window->hotkeyAreaSelector.get();
+            return selector && selector->isVisible() && selector->windowHandle() && selector->windowHandle()->isExposed();
+        }, kWaitMs));
+        // A drag over the block, frame line included; the selector reports it relative to its monitor.
+        QVERIFY(xdotool(moveTo(QPoint(left + 295, 195)) + QStringList { QStringLiteral("mousedown"), QStringLiteral("1") }));
+        QVERIFY(xdotool(moveTo(QPoint(left + 400, 250))));
+        QVERIFY(xdotool(moveTo(QPoint(left + 504, 304)) + QStringList { QStringLiteral("mouseup"), QStringLiteral("1") }));
+        const QRect picked(left + 295, 195, 210, 110);
+        SCTestEnv::waitFor([&] { return window->screenshotRegionWindow && window->screenshotRegionWindow->region() == picked; }, kWaitMs);
+        QVERIFY(window->screenshotRegionWindow);
         QCOMPARE(window->screenshotRegionWindow->region(), QRect(left + 295, 195, 210, 110));
-        Q_EMIT window->screenshotRegionWindow->captureClicked();
+        QPushButton* capture = captureButton();
+        QVERIFY(capture);
+        QVERIFY(xdotool(moveTo(capture->mapToGlobal(capture->rect().center()))
+            + QStringList { QStringLiteral("click"), QStringLiteral("1") }));
 
         // The title bar is out of the way first, so the shot lands a moment later.
         QVERIFY(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs));

@@ -6,15 +6,19 @@
 #include "foundation/sc-hotkeys.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-settings-format.h"
+#include "overlays/sc-screenshot-title-widget.h"
 #include "platform/qhotkey.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
+#include "windows/sc-settings-window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 
@@ -46,6 +50,61 @@ private:
     QProcess m_process;
 };
 
+// The secondary windows with the real settings window, so that Save is its own button.
+class RealSettingsWindows : public SCTestWindows {
+public:
+    QPointer<SCSettingsWindow> real;
+    QWidget* createSettingsWindow() override
+    {
+        real = new SCSettingsWindow(QStringList {}, nullptr);
+        return real;
+    }
+};
+
+bool xdotool(const QStringList& arguments)
+{
+    return SCTestEnv::run(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool clickAt(const QPoint& global, int button = 1)
+{
+    return xdotool({ QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+        QStringLiteral("click"), QString::number(button) });
+}
+
+bool clickOn(const QWidget* widget)
+{
+    return widget && clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+// The screenshot region window's Capture button, once on screen.
+QPushButton* captureButton()
+{
+    QPushButton* found = nullptr;
+    SCTestEnv::waitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* bar = qobject_cast<SCScreenshotTitleWidget*>(top); bar && bar->isVisible())
+                    found = bar->findChild<QPushButton*>(QStringLiteral("recordButton"));
+            return found && found->isVisible();
+        },
+        kWaitMs);
+    return found;
+}
+
+// Opens the tray icon's menu with a right click on the icon in the tray and clicks its row `action`.
+bool chooseInTrayMenu(SCTestMainWindow& window, QAction* action)
+{
+    const QRect icon = window.trayIcon->geometry();
+    if (icon.isEmpty() || !clickAt(icon.center(), 3))
+        return false;
+    QMenu* menu = window.trayMenu;
+    if (!SCTestEnv::waitFor([menu] { return menu->isVisible(); }, kWaitMs) || !action->isVisible())
+        return false;
+    return clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()))
+        && SCTestEnv::waitFor([menu] { return !menu->isVisible(); }, kWaitMs);
+}
+
 }
 
 class MainWindowShellDesktopTest : public QObject {
@@ -67,6 +126,8 @@ private Q_SLOTS:
     void init()
     {
         clearStore();
+        // Starts go straight to recording: no test here is about the countdown.
+        QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 0);
         log = {};
         windows = std::make_shared<SCTestWindows>();
         messages.clear();
@@ -111,6 +172,8 @@ private Q_SLOTS:
     {
         OtherClient other;
         QCOMPARE(other.start(), QStringLiteral("grabbed"));
+        auto settingsWindows = std::make_shared<RealSettingsWindows>();
+        windows = settingsWindows;
         auto window = makeWindow();
         QVERIFY(!window->hotkeys.value(SCHotkeys::RecordFullScreen)->isRegistered());
         QVERIFY(window->hotkeys.value(SCHotkeys::StartStopRecording)->isRegistered());
@@ -118,12 +181,15 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
 
         window->onSettingsClicked();
-        QVERIFY(windows->settingsWindow);
-        Q_EMIT windows->settingsWindow->updateSettings();
-        QVERIFY2(messages.contains(QStringLiteral("These shortcuts are already used by another app or the system. Choose "
-                                                  "different keys in Settings:\n\nRecord Full Screen (Ctrl+F9)")),
-            qPrintable(messages.join(u'|')));
-        windows->settingsWindow->close();
+        QPointer<SCSettingsWindow> settings = settingsWindows->real;
+        QVERIFY(settings);
+        QVERIFY(QTest::qWaitForWindowExposed(settings.data(), kWaitMs));
+        QVERIFY(clickOn(settings->findChild<QPushButton*>(QStringLiteral("saveSettingsButton"))));
+        const QString listed = QStringLiteral("These shortcuts are already used by another app or the system. Choose "
+                                              "different keys in Settings:\n\nRecord Full Screen (Ctrl+F9)");
+        QVERIFY2(SCTestEnv::waitFor([&] { return messages.contains(listed); }, kWaitMs), qPrintable(messages.join(u'|')));
+        if (settings)
+            settings->close();
     }
 
     // The screenshot flows with the real saver: a full-screen shot, and a region over a window of known colour.
@@ -138,12 +204,20 @@ private Q_SLOTS:
 
         window->startFullScreenScreenshot();
         QVERIFY(window->screenshotRegionWindow && window->screenshotRegionWindow->isFullScreen());
-        Q_EMIT window->screenshotRegionWindow->captureClicked();
-        QVERIFY(!window->screenshotRegionWindow->isVisible());
+        // The bar is out of the picture: hidden by the time the click is handled.
+        int clicks = 0;
+        bool hiddenOnClick = true;
+        connect(window->screenshotRegionWindow.get(), &SCScreenshotRegionWindow::captureClicked, this, [&] {
+            ++clicks;
+            hiddenOnClick = hiddenOnClick && !window->screenshotRegionWindow->isVisible();
+        });
+        QVERIFY(clickOn(captureButton()));
         QVERIFY2(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs), qPrintable(messages.join(u'|')));
+        QCOMPARE(clicks, 1);
+        QVERIFY(hiddenOnClick);
         const QString full = folder + QLatin1Char('/') + QDir(folder).entryList({ QStringLiteral("*.png") }).first();
         QCOMPARE(QImage(full).size(), QSize(1920, 1080));
-        QVERIFY(window->screenshotRegionWindow->isVisible());
+        QVERIFY(SCTestEnv::waitFor([&] { return window->screenshotRegionWindow->isVisible(); }, kWaitMs));
         QVERIFY(messages.contains(QStringLiteral("Screenshot saved to: %1").arg(full)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->findChild<QWidget*>("filesPage")->isVisible(); }, kWaitMs));
         auto* list = window->findChild<QListView*>("fileListView");
@@ -162,7 +236,7 @@ private Q_SLOTS:
         }, kWaitMs));
         window->screenshotRegionWindow->setRegion(QRect(295, 195, 210, 110));
         window->screenshotRegionWindow->setFullScreen(false);
-        Q_EMIT window->screenshotRegionWindow->captureClicked();
+        QVERIFY(clickOn(captureButton()));
         QVERIFY(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 2; }, kWaitMs));
         const QImage region(window->fileManager->getAllFiles().first().filepath);
         QCOMPARE(region.size(), QSize(200, 100));
@@ -183,15 +257,15 @@ private Q_SLOTS:
         QVERIFY(window->isHidden());
         QVERIFY(!window->quitting);
 
-        window->trayRecordFullScreenAction->trigger();
+        QVERIFY(chooseInTrayMenu(*window, window->trayRecordFullScreenAction));
+        QVERIFY(SCTestEnv::waitFor([&] { return window->isRecording; }, kWaitMs));
         QVERIFY(window->isVisible());
-        QVERIFY(window->isRecording);
         QVERIFY(window->trayStopRecordingAction->isVisible());
         QVERIFY(!window->trayRecordFullScreenAction->isVisible());
         QCOMPARE(window->trayIcon->toolTip(), QStringLiteral("Zentravo - recording in progress"));
 
-        window->trayStopRecordingAction->trigger();
-        QVERIFY(!window->isRecording);
+        QVERIFY(chooseInTrayMenu(*window, window->trayStopRecordingAction));
+        QVERIFY(SCTestEnv::waitFor([&] { return !window->isRecording; }, kWaitMs));
         QVERIFY(log.calls.contains(QStringLiteral("stopRecording")));
         QCOMPARE(window->trayIcon->toolTip(), QStringLiteral("Zentravo - ready to record"));
     }

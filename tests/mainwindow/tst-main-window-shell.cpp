@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -53,6 +52,17 @@ QAction* actionNamed(QMenu* menu, const QString& text)
     return nullptr;
 }
 
+// Clicks the open `menu`'s row of `action` with the mouse; a row with a submenu opens it. False when
+// the menu or the submenu is not on screen.
+bool clickRow(QMenu* menu, QAction* action)
+{
+    if (!menu || !action || !SCTestEnv::waitFor([menu] { return menu->isVisible(); }, 5000))
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QMenu* submenu = action->menu();
+    return !submenu || SCTestEnv::waitFor([submenu] { return submenu->isVisible(); }, 5000);
+}
+
 
 }
 
@@ -79,6 +89,8 @@ private Q_SLOTS:
     void init()
     {
         clearStore();
+        // Starts go straight to recording; the tests about the countdown set its length themselves.
+        QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 0);
         log = {};
         permissions = std::make_unique<FakePermissionHandler>();
         permissions->setScreenRecordingGranted(true);
@@ -227,19 +239,21 @@ private Q_SLOTS:
         const QKeySequence hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording);
         if (state == QStringLiteral("countdown")) {
             // The hotkey pressed while the start's own 3 s countdown is on screen.
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
             QPointer<SCCountdownWidget> countdown;
             bool shown = false;
+            bool ranOut = false;
             QTimer::singleShot(0, window.get(), [&] {
                 countdown = window->countdownWidget;
                 shown = countdown && countdown->isVisible();
+                if (countdown)
+                    connect(countdown, &SCCountdownWidget::countdownFinished, window.get(), [&] { ranOut = true; });
                 desktop->trigger(hotkey);
             });
-            QElapsedTimer clock;
-            clock.start();
             window->startRecording(false);
             QVERIFY(shown);
-            // Stopped, not merely hidden: the start returns long before the countdown would have run out.
-            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            // Stopped, not merely hidden: the start returned without the countdown running out.
+            QVERIFY(!ranOut);
             QVERIFY(!countdown);
             QVERIFY(!window->countdownWidget);
             QCOMPARE(window->engine().isRecordingStart(), false);
@@ -348,6 +362,7 @@ private Q_SLOTS:
         window->recordingMode = -1;
         if (countdown) {
             // The item chosen while a start's countdown runs; the hotkey then cancels that start.
+            QSettings().setValue(QStringLiteral("recording/countdownSeconds"), 3);
             QTimer::singleShot(0, window.get(), [&] {
                 actionNamed(window->trayMenu, item)->trigger();
                 desktop->trigger(SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording));
@@ -435,13 +450,15 @@ private Q_SLOTS:
         QCOMPARE(actionNamed(menu, QStringLiteral("About Zentravo"))->property("appMenuTrailingText").toString(),
             QCoreApplication::applicationVersion());
 
-        // Choosing a language stores it.
-        actionNamed(languageItem->menu(), QStringLiteral("Français"))->trigger();
+        // Choosing a language in its submenu stores it, and the menu closes.
+        QPointer<AppMenu> first = menu;
+        QVERIFY(clickRow(menu, languageItem));
+        QVERIFY(clickRow(languageItem->menu(), actionNamed(languageItem->menu(), QStringLiteral("Français"))));
         QCOMPARE(QSettings().value("general/language").toString(), QStringLiteral("fr_FR"));
 
         // Each opening builds a new menu; the old one goes once hidden.
-        QPointer<AppMenu> first = menu;
-        menu->hide();
+        if (first)
+            first->hide();
         QVERIFY(SCTestEnv::waitFor([&] { return first.isNull(); }, 5000));
     }
 
@@ -463,16 +480,19 @@ private Q_SLOTS:
         else
             QSettings().remove("recording/floatingBar");
         window->quickRecordBarDismissed = true;
-        window->onMenuClicked();
-        auto* menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        window->show();
+        QTest::mouseClick(window->findChild<QPushButton*>("menuBtn"), Qt::LeftButton);
+        QPointer<AppMenu> menu = window->findChild<AppMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(menu);
         QAction* floating = menu->findChild<QAction*>(QStringLiteral("floatingRecordingBarAction"));
         QVERIFY(floating);
         QCOMPARE(floating->property("appMenuSwitch").toBool(), shown);
-        floating->trigger();
+        QVERIFY(clickRow(menu, floating));
         QCOMPARE(QSettings().value("recording/floatingBar").toBool(), !shown);
         QCOMPARE(window->quickRecordBarRequested, !shown);
         QVERIFY(!window->quickRecordBarDismissed);
-        menu->hide();
+        if (menu)
+            menu->hide();
     }
 
     void menus_targets()

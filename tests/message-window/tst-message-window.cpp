@@ -1,4 +1,4 @@
-// The program's message window: its widget tree and style, the button row, the static calls
+// The program's message window: its widget tree, its buttons and style, the button row, the static calls
 // answered through the test responder, and real modal runs driven by xdotool under Xvfb.
 
 #include "widgets/sc-message-window.h"
@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
-#include <QMetaMethod>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -126,23 +125,67 @@ private Q_SLOTS:
         QVERIFY(buttonTexts(window).isEmpty());
     }
 
-    void metaObject_hasOnePrivateSlotAndNoSignals()
+    void clickedButton_isReportedAndAccepts_data()
     {
-        const QMetaObject& meta = SCMessageWindow::staticMetaObject;
-        QCOMPARE(meta.className(), "SCMessageWindow");
-        QCOMPARE(meta.methodCount() - meta.methodOffset(), 1);
-        const QMetaMethod slot = meta.method(meta.methodOffset());
-        QCOMPARE(slot.methodSignature(), QByteArray("onButtonClicked()"));
-        QCOMPARE(slot.methodType(), QMetaMethod::Slot);
-        QCOMPARE(slot.access(), QMetaMethod::Private);
+        QTest::addColumn<int>("button");
+        QTest::newRow("yes") << int(SCMessageWindow::Yes);
+        QTest::newRow("no") << int(SCMessageWindow::No);
+        QTest::newRow("ok") << int(SCMessageWindow::Ok);
+        QTest::newRow("cancel") << int(SCMessageWindow::Cancel);
     }
 
-    void styleSheet_comesFromTheResource()
+    // Whichever button of the row is clicked, the window ends accepted and names that button.
+    void clickedButton_isReportedAndAccepts()
+    {
+        QFETCH(int, button);
+        SCMessageWindow window;
+        window.setStandardButtons(SCMessageWindow::Yes | SCMessageWindow::No | SCMessageWindow::Ok | SCMessageWindow::Cancel);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPushButton* target = nullptr;
+        for (auto* candidate : window.findChildren<QPushButton*>())
+            if (candidate->property("buttonType").toInt() == button)
+                target = candidate;
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(int(window.clickedButton()), button);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QVERIFY(!window.isVisible());
+    }
+
+    // The window's own style: a button under the pointer lights up, the red primary one too.
+    void styleSheet_hoveredButtonsLightUp()
     {
         SCMessageWindow window;
-        QFile file(QStringLiteral(":/res/style/message-window-macos.qss"));
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        QCOMPARE(window.styleSheet(), QString::fromUtf8(file.readAll()));
+        window.setMessage(QStringLiteral("Stop the recording?"));
+        window.setStandardButtons(SCMessageWindow::Ok | SCMessageWindow::Cancel);
+        window.adjustSize();
+        window.move(300, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto colourInside = [&](QPushButton* button) {
+            const QPoint inside = button->mapToGlobal(QPoint(3, button->height() / 2));
+            return window.screen()->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        const auto hover = [&](QPushButton* button) {
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()) });
+        };
+        QPushButton* ok = buttonWithText(window, QStringLiteral("OK"));
+        QPushButton* cancel = buttonWithText(window, QStringLiteral("Cancel"));
+        QVERIFY(ok && cancel);
+        QVERIFY(SCTestEnv::waitFor([&] { return colourInside(cancel) == QColor(QStringLiteral("#1D1E23")); }, 5000));
+        QCOMPARE(colourInside(ok), QColor(QStringLiteral("#D34840")));
+
+        hover(cancel);
+        QVERIFY2(SCTestEnv::waitFor([&] { return colourInside(cancel) == QColor(QStringLiteral("#2B2B31")); }, 5000),
+            qPrintable(colourInside(cancel).name()));
+        QCOMPARE(colourInside(ok), QColor(QStringLiteral("#D34840")));
+        hover(ok);
+        QVERIFY2(SCTestEnv::waitFor([&] { return colourInside(ok) == QColor(QStringLiteral("#E2544C")); }, 5000),
+            qPrintable(colourInside(ok).name()));
+        QVERIFY(SCTestEnv::waitFor([&] { return colourInside(cancel) == QColor(QStringLiteral("#1D1E23")); }, 5000));
+        xdotool({ QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5") });
     }
 
     void standardButtons_data()

@@ -33,9 +33,25 @@ void dragEdge(const SCRegionWindow& frame, SCRegionLine::Edge edge, int position
     emit edgePiece(frame, edge)->edgeMoved(edge, position);
 }
 
-void dragCorner(SCRegionCorner::Corner corner, const QPoint& position)
+// The corner piece of the frame at `corner`.
+SCRegionCorner* cornerPiece(const SCRegionWindow& frame, SCRegionCorner::Corner corner)
 {
-    emit topLevels<SCRegionCorner>().first()->cornerMoved(corner, position);
+    const QRect r = frame.region();
+    const QPoint at[] = { { r.x() - 5, r.y() - 5 }, { r.x() + r.width() - 5, r.y() - 5 },
+        { r.x() - 5, r.y() + r.height() - 5 }, { r.x() + r.width() - 5, r.y() + r.height() - 5 } };
+    for (SCRegionCorner* piece : topLevels<SCRegionCorner>())
+        if (piece->pos() == at[corner])
+            return piece;
+    return nullptr;
+}
+
+// One real drag of `piece` with the cursor, from its centre to `to` in a single move.
+bool dragPiece(QWidget* piece, const QPoint& to)
+{
+    if (!piece)
+        return false;
+    dragWithCursor(piece, piece->geometry().center(), to, 1);
+    return true;
 }
 
 QWidget* badge()
@@ -137,11 +153,16 @@ private Q_SLOTS:
         frame.setRegion(start);
         frame.setLockRatio(lock);
         QSignalSpy changed(&frame, &SCRegionWindow::regionChanged);
+        // The piece dragged with the mouse: an edge along its own axis, a corner anywhere.
         if (edge >= 0) {
             const auto e = SCRegionLine::Edge(edge);
-            dragEdge(frame, e, e == SCRegionLine::Top || e == SCRegionLine::Bottom ? position.y() : position.x());
+            SCRegionLine* line = edgePiece(frame, e);
+            QVERIFY(line);
+            const QPoint centre = line->geometry().center();
+            const bool across = e == SCRegionLine::Top || e == SCRegionLine::Bottom;
+            QVERIFY(dragPiece(line, across ? QPoint(centre.x(), position.y()) : QPoint(position.x(), centre.y())));
         } else {
-            dragCorner(SCRegionCorner::Corner(corner), position);
+            QVERIFY(dragPiece(cornerPiece(frame, SCRegionCorner::Corner(corner)), position));
         }
         QCOMPARE(frame.region(), expected);
         // Every step reports, a refused one too, and shows the badge.

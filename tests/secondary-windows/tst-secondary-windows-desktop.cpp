@@ -10,12 +10,18 @@
 #include "windows/sc-schedule-window.h"
 #include "windows/sc-upgrade-window.h"
 
+#include <QAbstractButton>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,11 +62,54 @@ QPoint dragBy(QWidget* window, const QPoint& start, const QPoint& delta, int but
     return window->pos() - before;
 }
 
-void saveScreenshot(QWidget* window, const QString& name)
+// The texts the window shows: every visible label's and button's, and each visible text box's.
+QStringList shownTexts(const QWidget* window)
 {
+    QStringList texts;
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            texts << label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+            texts << button->text();
+        else if (const auto* box = qobject_cast<const QTextEdit*>(child))
+            texts << box->toPlainText();
+    }
+    return texts;
+}
+
+// True when some shown text contains `part`.
+bool shows(const QWidget* window, const QString& part)
+{
+    const QStringList texts = shownTexts(window);
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(part); });
+}
+
+// Waits until the screen shows the window as the window draws itself (a point grid inside its edges,
+// a few points spared for a blinking text cursor), and keeps the screen's picture as `name`.
+bool saveScreenshot(QWidget* window, const QString& name)
+{
+    QImage onScreen;
+    const bool drawn = SCTestEnv::waitFor(
+        [&] {
+            const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect area = window->geometry();
+            onScreen = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            if (onScreen.size() != own.size())
+                return false;
+            int points = 0;
+            int differing = 0;
+            for (int y = 12; y < own.height() - 12; y += 16)
+                for (int x = 12; x < own.width() - 12; x += 16, ++points)
+                    differing += onScreen.pixelColor(x, y) != own.pixelColor(x, y);
+            return points > 0 && differing * 50 <= points;
+        },
+        kUiWaitMs);
     const QString folder = SCTestEnv::sandbox() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    onScreen.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return drawn;
 }
 
 bool showAndWait(QWidget* window)
@@ -122,8 +171,13 @@ private slots:
             QVERIFY(SCTestEnv::waitFor([] { return QFile::exists(openedFile()); }, kUiWaitMs));
             QCOMPARE(SCTestEnv::readText(openedFile()).trimmed(), url);
         } else {
-            QTest::qWait(500);
-            QVERIFY(!QFile::exists(openedFile()));
+            // A marker through the same opener after the click: once it arrives, a refused address
+            // would have arrived before it.
+            const QString marker = QStringLiteral("https://marker.example/after-the-click");
+            QVERIFY(QDesktopServices::openUrl(QUrl(marker)));
+            QVERIFY(SCTestEnv::waitFor([] { return QFile::exists(openedFile()); }, kUiWaitMs));
+            QVERIFY(SCTestEnv::waitFor([&] { return SCTestEnv::readText(openedFile()).contains(marker); }, kUiWaitMs));
+            QCOMPARE(SCTestEnv::readText(openedFile()).trimmed(), marker);
         }
     }
 
@@ -188,28 +242,53 @@ private slots:
             QList<PulseSink> { PulseSink { "speakers", "Built-in Audio", {} } }, QStringLiteral("speakers")));
         SCReviewAppPermissionsWindow review(nullptr);
         QVERIFY(showAndWait(&review));
-        saveScreenshot(&review, QStringLiteral("review"));
+        QVERIFY(saveScreenshot(&review, QStringLiteral("review")));
+        // Screen recording and the microphone granted, the camera still to ask for.
+        const auto buttonText = [&](const char* name) { return review.findChild<QPushButton*>(QLatin1String(name))->text(); };
+        QCOMPARE(buttonText("openScreenRecordingPreferencesBtn"), QStringLiteral("Access granted"));
+        QCOMPARE(buttonText("requestMicrophoneAccessBtn"), QStringLiteral("Access granted"));
+        QCOMPARE(buttonText("requestCameraAccessBtn"), QStringLiteral("Request Access"));
+        for (const QString& row : { QStringLiteral("Screen Recording"), QStringLiteral("Microphone"), QStringLiteral("Camera"),
+                 QStringLiteral("Continue") })
+            QVERIFY2(shows(&review, row), qPrintable(row));
         setPulseSinkTable(nullptr);
 
+        // The offered version with its size, date and changes; then the up-to-date page.
         SCUpgradeWindow update(nullptr, document("https://example.com"), SCEndpoints {});
         QVERIFY(showAndWait(&update));
         auto* pages = update.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
-        saveScreenshot(&update, QStringLiteral("update-available"));
+        QVERIFY(saveScreenshot(&update, QStringLiteral("update-available")));
+        for (const QString& detail : { QStringLiteral("9.1.0"), QStringLiteral("88.2 MB"), QStringLiteral("2026-12-01"),
+                 QStringLiteral("Faster screen capture"), QStringLiteral("Fixed: the tray menu after a language switch") })
+            QVERIFY2(shows(&update, detail), qPrintable(shownTexts(&update).join(u'|')));
         pages->setCurrentIndex(1);
-        saveScreenshot(&update, QStringLiteral("update-up-to-date"));
+        QVERIFY(saveScreenshot(&update, QStringLiteral("update-up-to-date")));
+        QVERIFY(shows(&update, QStringLiteral("4.5.0")));
+        QVERIFY(!shows(&update, QStringLiteral("9.1.0")));
+
+        // No answer: the check failed, and says so.
         SCUpgradeWindow failed(nullptr, {}, SCEndpoints {});
         QVERIFY(showAndWait(&failed));
-        saveScreenshot(&failed, QStringLiteral("update-check-failed"));
+        QVERIFY(saveScreenshot(&failed, QStringLiteral("update-check-failed")));
+        QVERIFY2(shows(&failed, QStringLiteral("Could not check for updates.")), qPrintable(shownTexts(&failed).join(u'|')));
+        QVERIFY(!shows(&failed, QStringLiteral("9.1.0")));
 
         SCScheduleWindow schedule(nullptr);
         QVERIFY(showAndWait(&schedule));
-        saveScreenshot(&schedule, QStringLiteral("schedule"));
+        QVERIFY(saveScreenshot(&schedule, QStringLiteral("schedule")));
+        for (const QString& part : { QStringLiteral("Schedule"), QStringLiteral("Set"), QStringLiteral("Clear") })
+            QVERIFY2(shows(&schedule, part), qPrintable(part));
+        QVERIFY(schedule.findChild<QWidget*>(QStringLiteral("startDateTimeEdit"))->isVisible());
+        QVERIFY(schedule.findChild<QWidget*>(QStringLiteral("endDateTimeEdit"))->isVisible());
 
         SCEndpoints endpoints;
         endpoints.webHost = QStringLiteral("https://zentravo.example");
         SCAboutWindow about(nullptr, endpoints);
         QVERIFY(showAndWait(&about));
-        saveScreenshot(&about, QStringLiteral("about"));
+        QVERIFY(saveScreenshot(&about, QStringLiteral("about")));
+        QVERIFY(shows(&about, QStringLiteral("Zentravo")));
+        QVERIFY(shows(&about, QStringLiteral("4.5.0")));
+        QVERIFY(shows(&about, QStringLiteral("https://zentravo.example/zentravo/")));
     }
 };
 

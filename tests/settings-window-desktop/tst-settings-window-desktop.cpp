@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include <QWindow>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -139,6 +141,23 @@ QString screenshotFolder()
     return folder;
 }
 
+// Whether the screen shows strokes inside `widget`: pixels that stand out from its colour at a corner.
+bool inkedOnScreen(const QWidget* widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    const QImage image = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+                             .toImage();
+    const QColor ground = image.pixelColor(1, 1);
+    int strokes = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strokes += qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 90;
+        }
+    return strokes >= 6;
+}
+
 bool saveScreenshot(const QWidget* window, const QString& name)
 {
     QCoreApplication::processEvents();
@@ -245,7 +264,11 @@ void SettingsWindowDesktopTest::titleBarDrag_movesOnlyWithLeftButton()
                        .arg((SCTestEnv::xWindowPosition(w.window->winId()) - before).y())));
 
     const QPoint afterLeft = drag(3);
-    QTest::qWait(200); // nothing to wait for: give a wrong move the time to show
+    // A marker after the right drag: the pointer onto a page tab, seen once the drag's own motion
+    // has been handled; a move the drag asked for was asked before it.
+    auto* tab = w.child<QPushButton>(QStringLiteral("mouseSettingsTab"));
+    QVERIFY(moveMouse(centreOf(tab)));
+    QVERIFY(SCTestEnv::waitFor([&] { return tab->underMouse(); }, kUiWaitMs));
     QCOMPARE(SCTestEnv::xWindowPosition(w.window->winId()), afterLeft);
 }
 
@@ -282,14 +305,57 @@ void SettingsWindowDesktopTest::screenshots_ofEveryPageAndTheDialog()
 {
     OpenWindow w;
     QVERIFY(w.show());
-    const QList<QPair<QString, int>> pages = { { QStringLiteral("recordingSettingsTab"), 0 },
-        { QStringLiteral("screenshotSettingsTab"), 1 }, { QStringLiteral("mouseSettingsTab"), 2 },
-        { QStringLiteral("hotkeysSettingsTab"), 3 } };
-    for (const auto& [tab, page] : pages) {
-        QVERIFY(w.openPage(tab, page));
+    const QString home = SCTestEnv::sandbox() + QStringLiteral("/home");
+    const auto lineText = [&](const char* name) { return w.child<QLineEdit>(QLatin1String(name))->text(); };
+    const auto switchOn = [&](const char* name) { return w.child<QWidget>(QLatin1String(name))->property("checked").toBool(); };
+    // Each page with the stored settings it shows, and the controls that carry them.
+    struct Page {
+        QString tab;
+        int index;
+        std::function<bool()> showsTheStore;
+        QStringList controls;
+    };
+    const QList<Page> pages = {
+        { QStringLiteral("recordingSettingsTab"), 0,
+            [&] {
+                return w.child<QComboBox>(QStringLiteral("recordingFormatComboBox"))->currentText() == QStringLiteral("MP4")
+                    && lineText("recordingFileLocationLE") == home + QStringLiteral("/Videos");
+            },
+            { QStringLiteral("recordingFormatComboBox"), QStringLiteral("recordingFileLocationLE"),
+                QStringLiteral("recordingCountdownComboBox") } },
+        { QStringLiteral("screenshotSettingsTab"), 1,
+            [&] { return lineText("screenshotFileLocationLE") == home + QStringLiteral("/Pictures"); },
+            { QStringLiteral("screenshotFormatComboBox"), QStringLiteral("screenshotFileLocationLE") } },
+        { QStringLiteral("mouseSettingsTab"), 2,
+            [&] { return switchOn("showCursorCheckBox") && switchOn("highlightCursorCheckBox"); },
+            { QStringLiteral("showCursorCheckBox"), QStringLiteral("highlightCursorCheckBox") } },
+        { QStringLiteral("hotkeysSettingsTab"), 3,
+            [&] {
+                return w.editor(SCHotkeys::StartStopRecording)->keySequence() == QKeySequence(Qt::Key_F9)
+                    && w.editor(SCHotkeys::RegionScreenshot)->keySequence() == QKeySequence(Qt::Key_F10)
+                    && w.errorLine()->isHidden();
+            },
+            { QStringLiteral("hotkeyEdit%1").arg(int(SCHotkeys::StartStopRecording)),
+                QStringLiteral("hotkeyEdit%1").arg(int(SCHotkeys::RegionScreenshot)) } },
+    };
+    for (const Page& page : pages) {
+        QVERIFY(w.openPage(page.tab, page.index));
         moveMouse(QPoint(5, 5)); // no hover highlight in the picture
-        QTest::qWait(100);
-        QVERIFY(saveScreenshot(w.window.get(), QStringLiteral("settings-page-%1.png").arg(page)));
+        QVERIFY2(page.showsTheStore(), qPrintable(page.tab));
+        // The page's own controls are on screen and drawn; another page's are not.
+        for (const QString& name : page.controls) {
+            const QWidget* control = w.child<QWidget>(name);
+            QVERIFY2(control && control->isVisible(), qPrintable(name));
+            QVERIFY2(SCTestEnv::waitFor([&] { return inkedOnScreen(control); }, kUiWaitMs), qPrintable(name));
+        }
+        for (const Page& other : pages)
+            for (const QString& name : other.controls)
+                QVERIFY2(other.index == page.index || !w.child<QWidget>(name)->isVisible(), qPrintable(name));
+        if (page.index == 2) {
+            auto* preview = w.window->findChild<SCMouseEffectPreview*>();
+            QVERIFY(preview && preview->isVisible());
+        }
+        QVERIFY(saveScreenshot(w.window.get(), QStringLiteral("settings-page-%1.png").arg(page.index)));
     }
 
     QVERIFY(w.openPage(QStringLiteral("recordingSettingsTab"), 0));

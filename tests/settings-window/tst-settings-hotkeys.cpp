@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -143,8 +144,12 @@ void SettingsHotkeysTest::emptyEdit_restoresPendingShortcut()
     type(editor(*window, SCHotkeys::RecordRegion), QKeySequence(Qt::SHIFT | Qt::Key_B)); // shows an error
     QVERIFY(!errorLine(*window)->isHidden());
     QKeySequenceEdit* edit = editor(*window, SCHotkeys::RecordRegion);
-    edit->clear();
-    Q_EMIT edit->editingFinished();
+    // A modifier pressed and let go alone: the editor starts a new combination, then ends the edit
+    // with none.
+    QSignalSpy finished(edit, &QKeySequenceEdit::editingFinished);
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edit, Qt::Key_Control, Qt::ControlModifier);
+    QVERIFY(finished.wait(5000));
     QCOMPARE(edit->keySequence(), QKeySequence(Qt::ALT | Qt::Key_F9));
     QVERIFY(!errorLine(*window)->isHidden()); // left as it was
     saveButton(*window)->click();

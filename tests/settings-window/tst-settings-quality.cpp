@@ -2,6 +2,7 @@
 
 #include "settings-window-test.h"
 
+#include "sc-combo-popup.h"
 #include "sc-test-env.h"
 
 #include <QDialog>
@@ -204,9 +205,9 @@ void SettingsQualityTest::pickingLevel_dropsCustomBitrate()
 {
     prepareStore({ { "recording/customBitrateKbps", 8500 } });
     auto window = openWindow();
+    window->show();
     auto* combo = qualityCombo(*window);
-    combo->setCurrentIndex(2);
-    Q_EMIT combo->activated(2);
+    QVERIFY(chooseInPopup(combo, 2));
     QCOMPARE(comboTexts(combo), levelTexts(36, 60, 96));
     QCOMPARE(combo->currentData().toString(), QStringLiteral("best"));
     QCOMPARE(infoTip(*window), QStringLiteral("1920 × 1080 at 30 fps. Still screens use less."));
@@ -221,7 +222,8 @@ void SettingsQualityTest::pickingCustom_changesNothing()
     auto window = openWindow();
     auto* combo = qualityCombo(*window);
     QCOMPARE(combo->itemText(3), QStringLiteral("Custom (12 Mbit/s)"));
-    Q_EMIT combo->activated(3);
+    window->show();
+    QVERIFY(chooseInPopup(combo, 3));
     QCOMPARE(combo->count(), 4);
     saveButton(*window)->click();
     QCOMPARE(storeText(QStringLiteral("recording/customBitrateKbps")), QStringLiteral("12000"));

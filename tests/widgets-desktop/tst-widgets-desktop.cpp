@@ -118,7 +118,6 @@ private Q_SLOTS:
 
         menu.popup(QPoint(200, 150));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QVERIFY(menu.width() >= menu.minimumWidth());
 
         const QRect barRow = menu.actionGeometry(bar);
         const QPoint knob(barRow.right() - 41 + 20, barRow.center().y());
@@ -132,6 +131,34 @@ private Q_SLOTS:
         saveShot(shot, QStringLiteral("styled-menu-x2.png"), 2);
         QCOMPARE(shot.pixelColor(barRow.right() - 41 + 4, barRow.center().y()), QColor(217, 83, 79));
         QCOMPARE(shot.pixelColor(menu.width() / 2, 7), QColor(QStringLiteral("#212126")));
+
+        // The menu is wide enough for each row's label and its hint side by side: on the widest row,
+        // a clear gap of the row's own colour parts the label from the hint.
+        const QRect fullRow = menu.actionGeometry(full);
+        const QColor rowColour = shot.pixelColor(fullRow.right() - 2, fullRow.top() + 2);
+        const auto inked = [&](int x) {
+            for (int y = fullRow.top() + 3; y <= fullRow.bottom() - 3; ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - rowColour.red()) + qAbs(c.green() - rowColour.green()) + qAbs(c.blue() - rowColour.blue()) > 60)
+                    return true;
+            }
+            return false;
+        };
+        // From the label's first stroke (past the icon) to the hint's last one.
+        int x = fullRow.left() + 30;
+        while (x < fullRow.right() && !inked(x))
+            ++x;
+        int widestGap = 0;
+        int gap = 0;
+        for (; x < fullRow.right(); ++x) {
+            if (!inked(x)) {
+                ++gap;
+                continue;
+            }
+            widestGap = std::max(widestGap, gap); // a run counts once ink closes it
+            gap = 0;
+        }
+        QVERIFY2(widestGap >= 12, qPrintable(QStringLiteral("widest gap %1 px").arg(widestGap)));
     }
 
     // Qt on X11 already puts tool tips 16 px below the cursor; the fix leaves that placement and
