@@ -179,7 +179,7 @@ void TestWindowHighlighter::showAgain_startsOneTapAndOneGrab()
     highlighter().hide();
     highlighter().show();
     QCOMPARE(taps_.created, 2);
-    QVERIFY(taps_.last && taps_.last->running());
+    QVERIFY(taps_.last && taps_.last->running() && taps_.last->holdingPointer());
     QCOMPARE(keys_->grabbed(), QList<QKeySequence> { QKeySequence(Qt::Key_Escape) });
 }
 
