@@ -1,5 +1,7 @@
 #include "widgets/combo-popup.h"
 
+#include "platform/sc-window-shape.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,7 @@ const char* const kThemeInstalledProperty = "zentravoComboThemeInstalled";
 const char* const kViewThemedProperty = "zentravoComboThemed";
 const char* const kPanelThemedProperty = "zentravoPanelThemed";
 const QString kPopupName = QStringLiteral("zentravoComboPopup");
+constexpr int kPanelRadius = 7;
 
 const QString kViewStyleSheet = QStringLiteral(
     "QAbstractItemView {"
@@ -72,7 +75,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(QStringLiteral("#42444D")), 1));
         painter.setBrush(QColor(QStringLiteral("#24252B")));
-        painter.drawRoundedRect(QRectF(m_container->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        painter.drawRoundedRect(QRectF(m_container->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
         return true;
     }
 
@@ -105,6 +108,9 @@ void themeCombo(QComboBox* box)
     if (!container->property(kPanelThemedProperty).toBool()) {
         container->setProperty(kPanelThemedProperty, true);
         new PopupPanel(container);
+        SCWindowShape::shapeWithoutCompositor(container, [](const QSize& size) {
+            return SCWindowShape::roundedRect(QRectF(QPointF(0, 0), size), kPanelRadius);
+        });
     }
 }
 
