@@ -20,6 +20,14 @@ public:
         window->installEventFilter(this);
     }
 
+    void apply()
+    {
+        if (X11Compositing::isActive())
+            m_window->clearMask();
+        else
+            m_window->setMask(m_shape(m_window->size()));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -29,14 +37,6 @@ protected:
     }
 
 private:
-    void apply()
-    {
-        if (X11Compositing::isActive())
-            m_window->clearMask();
-        else
-            m_window->setMask(m_shape(m_window->size()));
-    }
-
     QWidget* m_window;
     Shape m_shape;
 };
@@ -46,6 +46,12 @@ private:
 void shapeWithoutCompositor(QWidget* window, Shape shape)
 {
     new Shaper(window, std::move(shape));
+}
+
+void reshape(QWidget* window)
+{
+    if (auto* shaper = window->findChild<Shaper*>(QString(), Qt::FindDirectChildrenOnly))
+        shaper->apply();
 }
 
 QRegion roundedRect(const QRectF& rect, qreal radius)

@@ -20,6 +20,8 @@ using Shape = std::function<QRegion(const QSize&)>;
 // Shapes `window` by `shape` whenever it is shown or resized while no compositing manager runs, and
 // lifts the shape when one does. Once per window; the shaping goes with the window.
 void shapeWithoutCompositor(QWidget* window, Shape shape);
+// Applies the shape of a shaped window again now, for a change of look that its size does not show.
+void reshape(QWidget* window);
 
 // The pixels of a rounded rectangle.
 QRegion roundedRect(const QRectF& rect, qreal radius);

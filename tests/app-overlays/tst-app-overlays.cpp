@@ -199,6 +199,13 @@ bool near(const QColor& a, const QColor& b, int tolerance)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Whether the desk shows at `at`: no black box of a window's transparent part (drawn opaque where no
+// compositing manager runs) lies over it, at most a faint shadow.
+bool showsDesk(const QImage& screen, const QPoint& at)
+{
+    return near(screen.pixelColor(at), kDesk, 40);
+}
+
 // Set in the environment of this test's second process, which only shows the desk.
 const char* const kDeskVariable = "APP_OVERLAYS_DESK";
 
@@ -702,6 +709,10 @@ private Q_SLOTS:
         QRect stopPaused;
         QVERIFY(SCTestEnv::waitFor([&] { return (stopPaused = redButton((screen = grabScreen()), body(bar))).isValid(); }, kWaitMs));
         keepScreenshot(screen, QStringLiteral("region-bar-paused"));
+        // The bar's rounded corner and the band outside the frame's line show the desk.
+        QVERIFY2(showsDesk(screen, bar.topLeft() + QPoint(3, 3)), qPrintable(screen.pixelColor(bar.topLeft() + QPoint(3, 3)).name()));
+        const QPoint outsideLine(dragged.left() - 8, dragged.center().y());
+        QVERIFY2(showsDesk(screen, outsideLine), qPrintable(screen.pixelColor(outsideLine).name()));
         QVERIFY2(qAbs(stopPaused.left() - stop.left()) <= 1,
             qPrintable(QStringLiteral("the stop button moved from x=%1 to x=%2").arg(stop.left()).arg(stopPaused.left())));
         QVERIFY(click(pause));
@@ -728,6 +739,7 @@ private Q_SLOTS:
             return bar.isValid() && (capture = redButton((screen = grabScreen()), bar)).isValid();
         }, kWaitMs));
         keepScreenshot(screen, QStringLiteral("capture-bar-without-quick-bar"));
+        QVERIFY2(showsDesk(screen, bar.topLeft() + QPoint(3, 3)), qPrintable(screen.pixelColor(bar.topLeft() + QPoint(3, 3)).name()));
         QVERIFY2(!quickRecordBar().isValid(), "the quick record bar shows beside the Capture bar");
 
         // The shot taken, the Capture bar stays until its close button is clicked; then the quick
@@ -737,7 +749,10 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return barAbove(QRect(0, 80, kScreen.width(), 1)) == bar; }, kWaitMs));
         QVERIFY(!quickRecordBar().isValid());
         QVERIFY(click(QPoint(bar.right() - 31, bar.top() + 28)));
-        QVERIFY(SCTestEnv::waitFor([&] { return !barAbove(QRect(0, 80, kScreen.width(), 1)).isValid() && quickRecordBar().isValid(); }, kWaitMs));
+        QRect quickBar;
+        QVERIFY(SCTestEnv::waitFor([&] { return !barAbove(QRect(0, 80, kScreen.width(), 1)).isValid() && (quickBar = quickRecordBar()).isValid(); }, kWaitMs));
+        QVERIFY(moveTo(QPoint(20, 20))); // the bar at rest, not under the pointer
+        QVERIFY(SCTestEnv::waitFor([&] { return showsDesk((screen = grabScreen()), quickBar.topLeft() + QPoint(2, 2)); }, kWaitMs));
     }
 
 private:
