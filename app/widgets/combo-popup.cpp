@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -17,6 +18,7 @@ const char* const kViewThemedProperty = "zentravoComboThemed";
 const char* const kPanelThemedProperty = "zentravoPanelThemed";
 const QString kPopupName = QStringLiteral("zentravoComboPopup");
 constexpr int kPanelRadius = 7;
+constexpr int kViewPadding = 4; // the list's padding in its style sheet
 
 const QString kViewStyleSheet = QStringLiteral(
     "QAbstractItemView {"
@@ -52,12 +54,24 @@ const QString kViewStyleSheet = QStringLiteral(
 const QString kContainerStyleSheet
     = QStringLiteral("QFrame#zentravoComboPopup { background: transparent; border: none; padding: 0; }");
 
-// Paints the rounded panel behind a combo's list, in place of the popup container's own painting.
+// The width at which every entry of the list shows whole: the combo sizes its list by its own font
+// and frame, not by the list's padding.
+int entriesWidth(QAbstractItemView* view)
+{
+    int width = view->sizeHintForColumn(0) + 2 * kViewPadding;
+    if (const QScrollBar* bar = view->findChild<QScrollBar*>(); bar && bar->isVisibleTo(view->window()))
+        width += bar->width();
+    return width;
+}
+
+// Paints the rounded panel behind a combo's list, in place of the popup container's own painting,
+// and widens a list that would cut its entries.
 class PopupPanel : public QObject {
 public:
-    explicit PopupPanel(QWidget* container)
+    PopupPanel(QWidget* container, QAbstractItemView* view)
         : QObject(container)
         , m_container(container)
+        , m_view(view)
     {
         container->installEventFilter(this);
     }
@@ -66,6 +80,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_container && event->type() == QEvent::Show) {
+            if (const int width = entriesWidth(m_view); m_container->width() < width)
+                m_container->resize(width, m_container->height());
+            return false;
+        }
         if (watched != m_container || event->type() != QEvent::Paint)
             return false;
         QPainter painter(m_container);
@@ -81,6 +100,7 @@ protected:
 
 private:
     QWidget* m_container;
+    QAbstractItemView* m_view;
 };
 
 // Themes one combo's list view and popup container, once per view.
@@ -107,7 +127,7 @@ void themeCombo(QComboBox* box)
 
     if (!container->property(kPanelThemedProperty).toBool()) {
         container->setProperty(kPanelThemedProperty, true);
-        new PopupPanel(container);
+        new PopupPanel(container, view);
         SCWindowShape::shapeWithoutCompositor(container, [](const QSize& size) {
             return SCWindowShape::roundedRect(QRectF(QPointF(0, 0), size), kPanelRadius);
         });

@@ -199,6 +199,54 @@ bool near(const QColor& a, const QColor& b, int tolerance)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The record card's size list and screen switch, from the main window's top-left corner.
+const QPoint kSizeList(285, 245);
+const QPoint kScreenSwitch(470, 73);
+constexpr int kSizeListToName = 35; // up to the screen's name above the list
+// The size list's drop-down: its padding, the height of one entry, and at least the width of " (16:9)".
+constexpr int kListPadding = 4;
+constexpr int kEntryHeight = 30;
+constexpr int kRatioSuffix = 25;
+
+QRect mainWindow()
+{
+    for (const Window& shown : programWindows()) {
+        if (shown.geometry.size() == QSize(760, 400))
+            return shown.geometry;
+    }
+    return {};
+}
+
+// The horizontal extent of a framed control at `inside` (its 1 px border, #3E3E42), on that row.
+QRect framedWidth(const QImage& screen, const QPoint& inside)
+{
+    int left = -1;
+    int right = -1;
+    for (int x = inside.x() - 150; x <= inside.x() + 150; ++x) {
+        if (near(screen.pixelColor(x, inside.y()), QColor(0x3E, 0x3E, 0x42), 8)) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    }
+    return left >= 0 && right > left ? QRect(left, inside.y(), right - left + 1, 1) : QRect();
+}
+
+// The columns of `area` that hold light text.
+QRect textSpan(const QImage& screen, const QRect& area)
+{
+    QRect span;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qGray(screen.pixel(x, y)) > 150) {
+                span |= QRect(x, area.top(), 1, 1);
+                break;
+            }
+        }
+    }
+    return span;
+}
+
 // Whether the desk shows at `at`: no black box of a window's transparent part (drawn opaque where no
 // compositing manager runs) lies over it, at most a faint shadow.
 bool showsDesk(const QImage& screen, const QPoint& at)
@@ -753,6 +801,54 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return !barAbove(QRect(0, 80, kScreen.width(), 1)).isValid() && (quickBar = quickRecordBar()).isValid(); }, kWaitMs));
         QVERIFY(moveTo(QPoint(20, 20))); // the bar at rest, not under the pointer
         QVERIFY(SCTestEnv::waitFor([&] { return showsDesk((screen = grabScreen()), quickBar.topLeft() + QPoint(2, 2)); }, kWaitMs));
+    }
+
+    // The record card's size list: its drop-down shows every entry whole, though the list itself is
+    // only as wide as the chosen entry, and the list keeps its width when the screen switch goes off
+    // and on again.
+    void sizeList_entriesWhole_widthSteadyWithTheScreenSwitch()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect window = mainWindow();
+        const QPoint sizeList = window.topLeft() + kSizeList;
+        QRect list;
+        QVERIFY(SCTestEnv::waitFor([&] { return (list = framedWidth(grabScreen(), sizeList)).isValid(); }, kWaitMs));
+
+        const QStringList before = programWindowIds();
+        QVERIFY(click(sizeList));
+        const QRect popup = waitForNewWindow(before, [&](const QRect& shown) { return shown.top() >= list.bottom() - 2 && shown.height() > 90; });
+        QVERIFY(popup.isValid());
+        QImage screen;
+        // The first entry, "1920 × 1080", and the second, the same size with " (16:9)" after it.
+        QRect first;
+        QRect second;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            screen = grabScreen();
+            first = textSpan(screen, QRect(popup.left(), popup.top() + kListPadding, popup.width(), kEntryHeight));
+            second = textSpan(screen, QRect(popup.left(), popup.top() + kListPadding + kEntryHeight, popup.width(), kEntryHeight));
+            return first.isValid() && second.isValid();
+        }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("size-list-open"));
+        QVERIFY2(second.width() > first.width() + kRatioSuffix,
+            qPrintable(QStringLiteral("entries %1 and %2 px wide").arg(first.width()).arg(second.width())));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(SCTestEnv::waitFor([&] {
+            const auto windows = programWindows(true);
+            return std::none_of(windows.cbegin(), windows.cend(), [&](const Window& shown) { return shown.geometry == popup; });
+        }, kWaitMs));
+
+        const QPoint screenSwitch = window.topLeft() + kScreenSwitch;
+        for (const char* step : { "off", "on" }) {
+            QVERIFY(click(screenSwitch));
+            // The card greys out (or lights up again): the screen name's label changes colour.
+            const QColor name = screen.pixelColor(sizeList - QPoint(0, kSizeListToName));
+            QVERIFY(SCTestEnv::waitFor([&] { return (screen = grabScreen()).pixelColor(sizeList - QPoint(0, kSizeListToName)) != name; }, kWaitMs));
+            const QRect now = framedWidth(screen, sizeList);
+            keepScreenshot(screen, QStringLiteral("size-list-switch-%1").arg(QLatin1String(step)));
+            QVERIFY2(now == list, qPrintable(QStringLiteral("switch %1: the list spans %2..%3, before %4..%5")
+                                            .arg(QLatin1String(step)).arg(now.left()).arg(now.right()).arg(list.left()).arg(list.right())));
+        }
     }
 
 private:
