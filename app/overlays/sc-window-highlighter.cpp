@@ -100,7 +100,9 @@ void WindowHighlighter::showEvent(QShowEvent* event)
         std::unique_ptr<SCClickTap> tap = m_clickTapFactory ? m_clickTapFactory() : nullptr;
         if (tap && tap->start()) {
             m_clickTap = std::move(tap);
-            connect(m_clickTap.get(), &SCClickTap::pressed, this, &WindowHighlighter::onPressed);
+            // A pick runs its receivers' whole work (frames, capture set-up, hiding this overlay and
+            // so stopping the tap): not inside the tap's reading of the X connection.
+            connect(m_clickTap.get(), &SCClickTap::pressed, this, &WindowHighlighter::onPressed, Qt::QueuedConnection);
             holdPointer();
         } else {
             qWarning() << "WindowHighlighter: clicks cannot be observed here; Escape still cancels";
