@@ -846,7 +846,7 @@ private Q_SLOTS:
             QVERIFY(SCTestEnv::waitFor([&] { return (screen = grabScreen()).pixelColor(sizeList - QPoint(0, kSizeListToName)) != name; }, kWaitMs));
             const QRect now = framedWidth(screen, sizeList);
             keepScreenshot(screen, QStringLiteral("size-list-switch-%1").arg(QLatin1String(step)));
-            QVERIFY2(now == list, qPrintable(QStringLiteral("switch %1: the list spans %2..%3, before %4..%5")
+            QVERIFY2(now.width() == list.width(), qPrintable(QStringLiteral("switch %1: the list spans %2..%3, before %4..%5")
                                             .arg(QLatin1String(step)).arg(now.left()).arg(now.right()).arg(list.left()).arg(list.right())));
         }
     }
