@@ -202,6 +202,7 @@ bool near(const QColor& a, const QColor& b, int tolerance)
 // The record card's size list and screen switch, from the main window's top-left corner.
 const QPoint kSizeList(285, 245);
 const QPoint kScreenSwitch(470, 73);
+const QPoint kMenuButton(736, 21); // the menu button at the title bar's right end
 constexpr int kSizeListToName = 35; // up to the screen's name above the list
 // The size list's drop-down: its padding, the height of one entry, and at least the width of " (16:9)".
 constexpr int kListPadding = 4;
@@ -849,6 +850,29 @@ private Q_SLOTS:
             QVERIFY2(now.width() == list.width(), qPrintable(QStringLiteral("switch %1: the list spans %2..%3, before %4..%5")
                                             .arg(QLatin1String(step)).arg(now.left()).arg(now.right()).arg(list.left()).arg(list.right())));
         }
+    }
+
+    // The main window's menu opens as a rounded panel: where it reaches out over the desk, its
+    // corner shows the desk, not the square black box of its transparent part.
+    void appMenu_roundedCornerShowsTheDesk()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect window = mainWindow();
+        const QStringList before = programWindowIds();
+        QVERIFY(click(window.topLeft() + kMenuButton));
+        const QRect menu = waitForNewWindow(before, [&](const QRect& shown) { return shown.top() > window.top() + 20 && shown.height() > 100; });
+        QVERIFY(menu.isValid());
+        QVERIFY2(menu.right() > window.right() + 10, "the menu does not reach out over the desk");
+        QImage screen;
+        const QPoint inside = QPoint(menu.right() - 20, menu.top() + 20);
+        // Shown once its body is drawn.
+        QVERIFY(SCTestEnv::waitFor([&] { return !near((screen = grabScreen()).pixelColor(inside), kDesk, 40); }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("app-menu"));
+        // Its lower corner: the full-screen toolbar may stand over the upper one.
+        const QPoint corner = menu.bottomRight() - QPoint(1, 1);
+        QVERIFY2(showsDesk(screen, corner), qPrintable(screen.pixelColor(corner).name()));
+        QVERIFY(key(QStringLiteral("Escape")));
     }
 
 private:
