@@ -21,6 +21,7 @@ SCFloatingTitleBar::SCFloatingTitleBar(QWidget* parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     setAttribute(Qt::WA_TranslucentBackground);
+    ToolbarSurface::shapeToBody(this);
 }
 
 int SCFloatingTitleBar::shadowBottom()

@@ -1,6 +1,7 @@
 #include "overlays/sc-quick-record-bar.h"
 
 #include "overlays/sc-overlay-kit.h"
+#include "platform/sc-window-shape.h"
 #include "widgets/toolbar-surface.h"
 
 #include <QCloseEvent>
@@ -103,6 +104,11 @@ SCQuickRecordBar::SCQuickRecordBar()
 
     setObjectName(QStringLiteral("quickRecordBar"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager only the body is left of the window: its shadow would be a black box.
+    SCWindowShape::shapeWithoutCompositor(this, [](const QSize& size) {
+        const QRectF body = QRectF(QPointF(0, 0), size).adjusted(kBodyInset, kBodyInset, -kBodyInset, -kBodyInset);
+        return SCWindowShape::roundedRect(body.adjusted(-0.5, -0.5, 0.5, 0.5), kBodyRadius);
+    });
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_AlwaysShowToolTips);

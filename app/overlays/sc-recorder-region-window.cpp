@@ -98,7 +98,6 @@ void SCRecorderRegionWindow::setRecordingState(bool on)
 void SCRecorderRegionWindow::setPaused(bool on)
 {
     titleBar->setPaused(on);
-    updateTitlePosition();
 }
 
 void SCRecorderRegionWindow::scheduleRecordingStop()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidgetAction>
 
 namespace {
@@ -249,8 +250,21 @@ void SCRecordingTitleWidget::setRecordingState(bool on)
 
 void SCRecordingTitleWidget::setPaused(bool on)
 {
+    // "Paused" comes or goes and the bar's width with it: the pause button, now the resume button,
+    // stays where it was, under the pointer.
+    const bool anchored = isVisible() && pauseButton->isVisible();
+    const int anchorX = x() + pauseButton->x();
     paused = on && recording;
     updateState();
+    if (!anchored)
+        return;
+    layout()->setGeometry(rect());
+    int left = anchorX - pauseButton->x();
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        left = qBound(available.left(), left, qMax(available.left(), available.right() - width() + 1));
+    }
+    move(left, y());
 }
 
 void SCRecordingTitleWidget::updateTimerLabel(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "overlays/sc-draw-overlay.h"
 #include "overlays/sc-overlay-kit.h"
+#include "platform/sc-window-shape.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -57,6 +58,25 @@ QScreen* screenOrPrimary(const QPoint& point)
 int roundAway(double value)
 {
     return static_cast<int>(std::round(value));
+}
+
+// The corner brackets of a resizable frame around the content rectangle `c`.
+QPainterPath brackets(const QRect& c)
+{
+    const QRectF b = QRectF(c).adjusted(-7.5, -7.5, 7.5, 7.5);
+    QPainterPath path;
+    const struct {
+        QPointF corner;
+        double dx;
+        double dy;
+    } corners[] = { { b.topLeft(), 1, 1 }, { b.topRight(), -1, 1 }, { b.bottomLeft(), 1, -1 },
+        { b.bottomRight(), -1, -1 } };
+    for (const auto& corner : corners) {
+        path.moveTo(corner.corner + QPointF(kBracketLength * corner.dx, 0));
+        path.lineTo(corner.corner);
+        path.lineTo(corner.corner + QPointF(0, kBracketLength * corner.dy));
+    }
+    return path;
 }
 
 }
@@ -154,8 +174,12 @@ SCRegionWindow::SCRegionWindow(QWidget* parent)
         corners[corner] = new SCRegionCorner(corner, nullptr);
         connect(corners[corner], &SCRegionCorner::cornerMoved, this, &SCRegionWindow::onCornerMoved);
     }
-    for (SCRegionPiece* piece : pieces())
+    for (SCRegionPiece* piece : pieces()) {
         piece->setFramePainter([this](QPainter& painter) { paintFrame(painter); });
+        SCWindowShape::shapeWithoutCompositor(piece, [this, piece](const QSize& size) {
+            return frameShape().translated(-piece->pos()) & QRegion(QRect(QPoint(0, 0), size));
+        });
+    }
 
     dim = new RegionDim;
     sizeBadge = new RegionSizeBadge;
@@ -463,26 +487,29 @@ void SCRegionWindow::paintFrame(QPainter& painter) const
         return;
 
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF b = QRectF(c).adjusted(-7.5, -7.5, 7.5, 7.5);
-    QPainterPath brackets;
-    const struct {
-        QPointF corner;
-        double dx;
-        double dy;
-    } corners[] = { { b.topLeft(), 1, 1 }, { b.topRight(), -1, 1 }, { b.bottomLeft(), 1, -1 },
-        { b.bottomRight(), -1, -1 } };
-    for (const auto& corner : corners) {
-        brackets.moveTo(corner.corner + QPointF(kBracketLength * corner.dx, 0));
-        brackets.lineTo(corner.corner);
-        brackets.lineTo(corner.corner + QPointF(0, kBracketLength * corner.dy));
-    }
+    const QPainterPath bracketPath = brackets(c);
     painter.setBrush(Qt::NoBrush);
-    painter.strokePath(brackets, QPen(kOutlineColor, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.strokePath(brackets, QPen(kReadyColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(bracketPath, QPen(kOutlineColor, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(bracketPath, QPen(kReadyColor, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void SCRegionWindow::repaintFrame()
 {
-    for (SCRegionPiece* piece : pieces())
+    for (SCRegionPiece* piece : pieces()) {
+        SCWindowShape::reshape(piece);
         piece->update();
+    }
+}
+
+QRegion SCRegionWindow::frameShape() const
+{
+    const QRect c = contentRect();
+    QRegion shape = QRegion(c.adjusted(-4, -4, 4, 4)) - QRegion(c.adjusted(-1, -1, 1, 1));
+    if (recordingLook || !resizeEnabled)
+        return shape;
+    QPainterPathStroker stroker;
+    stroker.setWidth(6); // the brackets' outline pen, and half a pixel of its anti-aliasing
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return shape | QRegion(stroker.createStroke(brackets(c)).toFillPolygon().toPolygon(), Qt::WindingFill);
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 
 #include <array>
@@ -63,6 +64,9 @@ private:
     void showSizeBadge();
     void paintFrame(QPainter& painter) const;
     void repaintFrame();
+    // The pixels the frame paints, in global coordinates: the pieces are cut to them where no
+    // compositing manager draws the rest of them transparent.
+    QRegion frameShape() const;
     void finishResizeStep(const QRect& rect);
     // The eight pieces in their fixed order: top, bottom, left, right edge, then the corners.
     std::array<SCRegionPiece*, 8> pieces() const;

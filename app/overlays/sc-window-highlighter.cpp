@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPointerPollMs = 30; // often enough that the highlight keeps up with the pointer
@@ -98,7 +100,10 @@ void WindowHighlighter::showEvent(QShowEvent* event)
         std::unique_ptr<SCClickTap> tap = m_clickTapFactory ? m_clickTapFactory() : nullptr;
         if (tap && tap->start()) {
             m_clickTap = std::move(tap);
-            connect(m_clickTap.get(), &SCClickTap::pressed, this, &WindowHighlighter::onPressed);
+            // A pick runs its receivers' whole work (frames, capture set-up, hiding this overlay and
+            // so stopping the tap): not inside the tap's reading of the X connection.
+            connect(m_clickTap.get(), &SCClickTap::pressed, this, &WindowHighlighter::onPressed, Qt::QueuedConnection);
+            holdPointer();
         } else {
             qWarning() << "WindowHighlighter: clicks cannot be observed here; Escape still cancels";
         }
@@ -112,10 +117,9 @@ void WindowHighlighter::showEvent(QShowEvent* event)
     }
 
     m_outlineOnly = !m_windows->compositorActive();
-    if (const std::optional<QPoint> pointer = m_windows->pointer()) {
-        const QPoint centre = toLogical(*pointer);
-        setGeometry(centre.x() - kInitialSide / 2, centre.y() - kInitialSide / 2, kInitialSide, kInitialSide);
-    }
+    m_highlighted.reset();
+    if (const std::optional<QPoint> pointer = m_windows->pointer())
+        placeAround(*pointer);
     updateMask();
     m_pollTimer->start();
     raise();
@@ -126,9 +130,12 @@ void WindowHighlighter::hideEvent(QHideEvent* event)
 {
     m_pollTimer->stop();
     if (m_clickTap) {
+        // A pick hides the highlighter from within the tap's pressed(): the tap goes once that returned.
         m_clickTap->stop();
-        m_clickTap.reset();
+        m_clickTap->disconnect(this);
+        m_clickTap.release()->deleteLater();
     }
+    m_holdingPointer = false;
     m_escape.reset();
     QWidget::hideEvent(event);
 }
@@ -161,15 +168,43 @@ std::optional<SCDesktopWindow> WindowHighlighter::windowAt(const QPoint& physica
     return m_windows->windowAt(physical, { quint64(winId()) });
 }
 
+void WindowHighlighter::placeAround(const QPoint& physical)
+{
+    const QPoint centre = toLogical(physical);
+    setGeometry(centre.x() - kInitialSide / 2, centre.y() - kInitialSide / 2, kInitialSide, kInitialSide);
+}
+
+void WindowHighlighter::holdPointer()
+{
+    m_holdingPointer = m_clickTap->holdPointer();
+    if (!m_holdingPointer && !m_holdRefusalLogged)
+        qWarning() << "WindowHighlighter: another program holds the pointer; trying again while picking";
+    m_holdRefusalLogged = !m_holdingPointer;
+}
+
 void WindowHighlighter::followPointer()
 {
+    // The pointer may still be held by the menu or button that started the pick.
+    if (m_clickTap && !m_holdingPointer)
+        holdPointer();
     const std::optional<QPoint> pointer = m_windows->pointer();
     if (!pointer)
         return;
     updateCurrentScreen(toLogical(*pointer));
     const std::optional<SCDesktopWindow> window = windowAt(*pointer);
-    if (!window)
+    if (!window) {
+        // Over the bare desktop the highlight stays on its window, as long as that window is shown.
+        if (!m_highlighted)
+            return;
+        const QList<SCDesktopWindow> shown = m_windows->windows();
+        const quint64 id = *m_highlighted;
+        if (std::none_of(shown.cbegin(), shown.cend(), [id](const SCDesktopWindow& candidate) { return candidate.id == id; })) {
+            m_highlighted.reset();
+            placeAround(*pointer);
+        }
         return;
+    }
+    m_highlighted = window->id;
     if (const QRect bounds = logicalBounds(*window, *pointer); bounds != geometry())
         setGeometry(bounds);
 }

@@ -18,7 +18,8 @@ struct SCDesktopWindow;
 // Lets the user pick one on-screen window, of any application, with the mouse. While shown it is a
 // click-through, always-on-top overlay over the window under the pointer (followed by polling the
 // pointer); a left click reports that window and the screen under the click, and Escape cancels.
-// The overlay never hides itself after a click: the receiver of windowClicked hides it. GUI thread only.
+// The pointer is held while picking, so the picking click acts on no window. The overlay never hides
+// itself after a click: the receiver of windowClicked hides it. GUI thread only.
 class WindowHighlighter : public QWidget {
     Q_OBJECT
 
@@ -45,6 +46,9 @@ protected:
 
 private:
     void followPointer();
+    // The 100 x 100 square shown around the pointer while no window is highlighted.
+    void placeAround(const QPoint& physical);
+    void holdPointer();
     void onPressed(const QPoint& physical, SCClickTap::Button button);
     // The topmost window at a physical point, passing over the highlighter itself.
     std::optional<SCDesktopWindow> windowAt(const QPoint& physical);
@@ -59,5 +63,8 @@ private:
     std::unique_ptr<SCClickTap> m_clickTap;
     std::unique_ptr<QHotkey> m_escape;
     QTimer* m_pollTimer = nullptr;
+    std::optional<quint64> m_highlighted; // the window the highlight stands on
+    bool m_holdingPointer = false;
+    bool m_holdRefusalLogged = false;
     bool m_outlineOnly = false; // no compositor: only the outline is shown, through a window mask
 };

@@ -18,6 +18,11 @@ public:
 
     // Starts listening; false (with a warning logged) when presses cannot be captured here.
     virtual bool start() = 0;
+    // Once started: holds the pointer for this program until stop(), so that a press reaches no
+    // window (it is still reported). A press already under way reaches its window to its release.
+    // False when the pointer cannot be held (another program holds it); presses are reported all the same.
+    virtual bool holdPointer() = 0;
+    // Safe from a receiver of pressed(), as is deleting the tap there.
     virtual void stop() = 0;
 
 signals:

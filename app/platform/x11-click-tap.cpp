@@ -1,12 +1,18 @@
 #include "platform/x11-click-tap.h"
 
+#include "platform/x11-xcb-reply.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QtDebug>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -24,6 +30,57 @@ struct RawPressMask {
     xcb_input_event_mask_t head;
     uint32_t bits;
 };
+
+constexpr uint16_t kButtonMasks = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+    | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5;
+// A button held longer than this no longer keeps the pointer.
+constexpr int kHoldUntilReleaseMs = 10000;
+
+uint16_t buttonMask(uint8_t xButton)
+{
+    return xButton >= 1 && xButton <= 5 ? uint16_t(XCB_KEY_BUT_MASK_BUTTON_1 << (xButton - 1)) : 0;
+}
+
+// Whether the events queued on `connection` end with every button up.
+bool drainUntilButtonsUp(xcb_connection_t* connection)
+{
+    bool up = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_BUTTON_PRESS) {
+            up = false;
+        } else if (type == XCB_BUTTON_RELEASE) {
+            const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
+            // The state is the one before this release.
+            up = (release->state & kButtonMasks & ~buttonMask(release->detail)) == 0;
+        }
+        std::free(event);
+    }
+    return up || xcb_connection_has_error(connection);
+}
+
+// Closes a connection that holds the pointer once every button is up, so that the release of the
+// press the pointer was held for reaches no window either.
+void closeAtRelease(xcb_connection_t* connection)
+{
+    if (drainUntilButtonsUp(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, qApp);
+    const auto close = [notifier, connection] {
+        if (!notifier->isEnabled())
+            return;
+        notifier->setEnabled(false);
+        xcb_disconnect(connection);
+        notifier->deleteLater();
+    };
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [connection, close] {
+        if (drainUntilButtonsUp(connection))
+            close();
+    });
+    QTimer::singleShot(kHoldUntilReleaseMs, notifier, close);
+}
 
 }
 
@@ -91,32 +148,75 @@ bool X11ClickTap::start()
     }
 
     m_connection = connection;
-    m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11ClickTap::readEvents);
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11ClickTap::readEvents);
     return true;
+}
+
+bool X11ClickTap::holdPointer()
+{
+    if (!m_connection || m_holdingPointer)
+        return m_holdingPointer;
+    // The presses and releases come to this connection, which reads them only to let go at a release.
+    auto grab = takeReply(xcb_grab_pointer_reply(m_connection,
+        xcb_grab_pointer(m_connection, 0, m_root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    m_holdingPointer = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    return m_holdingPointer;
 }
 
 void X11ClickTap::stop()
 {
-    m_notifier.reset();
-    if (m_connection) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
     }
+    if (!m_connection)
+        return;
+    xcb_connection_t* connection = std::exchange(m_connection, nullptr);
+    const bool holding = std::exchange(m_holdingPointer, false);
+    if (holding && !xcb_connection_has_error(connection)) {
+        auto pointer = takeReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, m_root), nullptr));
+        if (pointer && (pointer->mask & kButtonMasks)) {
+            closeAtRelease(connection);
+            return;
+        }
+    }
+    xcb_disconnect(connection);
 }
 
 void X11ClickTap::readEvents()
 {
+    // A receiver of pressed() may stop or delete this tap.
+    const QPointer<X11ClickTap> alive(this);
     while (m_connection) {
         xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
         if (!event)
             break;
+        // The server sends no raw events to the client that holds the pointer: the held pointer's
+        // own presses stand in for them, with the position.
+        const uint8_t type = event->response_type & 0x7f;
         const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-        if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == m_xinputOpcode
-            && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
-            handleRawPress(reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail);
+        const bool rawPress = !m_holdingPointer && type == XCB_GE_GENERIC && generic->extension == m_xinputOpcode
+            && generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+        const bool heldPress = m_holdingPointer && type == XCB_BUTTON_PRESS;
+        uint32_t xButton = 0;
+        std::optional<QPoint> position;
+        if (rawPress) {
+            xButton = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail;
+        } else if (heldPress) {
+            const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+            xButton = press->detail;
+            position = QPoint(press->root_x, press->root_y);
         }
         std::free(event);
+        if (rawPress || heldPress) {
+            handlePress(xButton, position);
+            if (!alive)
+                return;
+        }
     }
     if (m_connection && xcb_connection_has_error(m_connection)) {
         qWarning() << "Click capture stopped: the X connection was lost";
@@ -124,17 +224,16 @@ void X11ClickTap::readEvents()
     }
 }
 
-void X11ClickTap::handleRawPress(uint32_t xButton)
+void X11ClickTap::handlePress(uint32_t xButton, std::optional<QPoint> position)
 {
     if (xButton >= kFirstWheelButton && xButton <= kLastWheelButton)
         return;
-    xcb_query_pointer_reply_t* pointer
-        = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
-    if (!pointer)
-        return;
-    const QPoint position(pointer->root_x, pointer->root_y);
-    std::free(pointer);
-
+    if (!position) {
+        auto pointer = takeReply(xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+        if (!pointer)
+            return;
+        position = QPoint(pointer->root_x, pointer->root_y);
+    }
     const Button button = xButton == kLeftButton ? Left : xButton == kRightButton ? Right : Other;
-    emit pressed(position, button);
+    emit pressed(*position, button);
 }

@@ -1,5 +1,7 @@
 #include "widgets/app-menu.h"
 
+#include "platform/sc-window-shape.h"
+
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QPaintEvent>
@@ -15,6 +17,7 @@ const QColor kTrailingColor(138, 144, 156);
 const char* const kTrailingProperty = "appMenuTrailingText";
 const char* const kSwitchProperty = "appMenuSwitch";
 
+constexpr int kMenuRadius = 12; // the style sheet's border radius
 constexpr int kMenuFontPx = 13;
 constexpr int kHintFontPx = 12;
 // Width terms: the row's padding (12 left, 40 right) and a 16 px gap before the hint; the trailing
@@ -78,6 +81,9 @@ void themeAppMenu(QMenu* menu)
 {
     menu->setWindowFlag(Qt::FramelessWindowHint, true);
     menu->setAttribute(Qt::WA_TranslucentBackground, true);
+    SCWindowShape::shapeWithoutCompositor(menu, [](const QSize& size) {
+        return SCWindowShape::roundedRect(QRectF(QPointF(0, 0), size), kMenuRadius);
+    });
     menu->setCursor(Qt::ArrowCursor);
     QFont font = menu->font();
     font.setPixelSize(kMenuFontPx);

@@ -1,11 +1,14 @@
 #include "widgets/combo-popup.h"
 
+#include "platform/sc-window-shape.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -14,6 +17,8 @@ const char* const kThemeInstalledProperty = "zentravoComboThemeInstalled";
 const char* const kViewThemedProperty = "zentravoComboThemed";
 const char* const kPanelThemedProperty = "zentravoPanelThemed";
 const QString kPopupName = QStringLiteral("zentravoComboPopup");
+constexpr int kPanelRadius = 7;
+constexpr int kViewPadding = 4; // the list's padding in its style sheet
 
 const QString kViewStyleSheet = QStringLiteral(
     "QAbstractItemView {"
@@ -49,12 +54,24 @@ const QString kViewStyleSheet = QStringLiteral(
 const QString kContainerStyleSheet
     = QStringLiteral("QFrame#zentravoComboPopup { background: transparent; border: none; padding: 0; }");
 
-// Paints the rounded panel behind a combo's list, in place of the popup container's own painting.
+// The width at which every entry of the list shows whole: the combo sizes its list by its own font
+// and frame, not by the list's padding.
+int entriesWidth(QAbstractItemView* view)
+{
+    int width = view->sizeHintForColumn(0) + 2 * kViewPadding;
+    if (const QScrollBar* bar = view->findChild<QScrollBar*>(); bar && bar->isVisibleTo(view->window()))
+        width += bar->width();
+    return width;
+}
+
+// Paints the rounded panel behind a combo's list, in place of the popup container's own painting,
+// and widens a list that would cut its entries.
 class PopupPanel : public QObject {
 public:
-    explicit PopupPanel(QWidget* container)
+    PopupPanel(QWidget* container, QAbstractItemView* view)
         : QObject(container)
         , m_container(container)
+        , m_view(view)
     {
         container->installEventFilter(this);
     }
@@ -63,6 +80,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_container && event->type() == QEvent::Show) {
+            if (const int width = entriesWidth(m_view); m_container->width() < width)
+                m_container->resize(width, m_container->height());
+            return false;
+        }
         if (watched != m_container || event->type() != QEvent::Paint)
             return false;
         QPainter painter(m_container);
@@ -72,12 +94,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(QStringLiteral("#42444D")), 1));
         painter.setBrush(QColor(QStringLiteral("#24252B")));
-        painter.drawRoundedRect(QRectF(m_container->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        painter.drawRoundedRect(QRectF(m_container->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
         return true;
     }
 
 private:
     QWidget* m_container;
+    QAbstractItemView* m_view;
 };
 
 // Themes one combo's list view and popup container, once per view.
@@ -104,7 +127,10 @@ void themeCombo(QComboBox* box)
 
     if (!container->property(kPanelThemedProperty).toBool()) {
         container->setProperty(kPanelThemedProperty, true);
-        new PopupPanel(container);
+        new PopupPanel(container, view);
+        SCWindowShape::shapeWithoutCompositor(container, [](const QSize& size) {
+            return SCWindowShape::roundedRect(QRectF(QPointF(0, 0), size), kPanelRadius);
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/toolbar-surface.h"
 
+#include "platform/sc-window-shape.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +19,11 @@ constexpr int kShadowLayers = 8;
 constexpr double kShadowDrop = 3.0;
 constexpr QSize kGripSize(10, 32);
 constexpr QSize kDividerSize(1, 20);
+
+QRectF bodyRect(const QRectF& outer)
+{
+    return outer.adjusted(kInsetSide, kInsetTop, -kInsetSide, -kInsetBottom);
+}
 
 class Grip : public QWidget {
 public:
@@ -60,7 +67,7 @@ void paint(QWidget* widget)
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outer(widget->rect());
-    const QRectF body = outer.adjusted(kInsetSide, kInsetTop, -kInsetSide, -kInsetBottom);
+    const QRectF body = bodyRect(outer);
 
     QPainterPath outside;
     outside.setFillRule(Qt::OddEvenFill);
@@ -81,6 +88,14 @@ void paint(QWidget* widget)
     painter.setBrush(gradient);
     painter.setPen(QPen(QColor(78, 86, 104, 200), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawRoundedRect(body, kBodyRadius, kBodyRadius);
+}
+
+void shapeToBody(QWidget* window)
+{
+    SCWindowShape::shapeWithoutCompositor(window, [](const QSize& size) {
+        // The body's outline is drawn half a pixel outside its rectangle.
+        return SCWindowShape::roundedRect(bodyRect(QRectF(QPointF(0, 0), size)).adjusted(-0.5, -0.5, 0.5, 0.5), kBodyRadius);
+    });
 }
 
 QWidget* makeGrip(QWidget* parent, bool passive)

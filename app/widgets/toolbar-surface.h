@@ -12,6 +12,9 @@ namespace ToolbarSurface {
 // top and 14.5 px at the bottom, which leaves the room for the shadow.
 void paint(QWidget* widget);
 
+// Without a compositing manager the window is cut to its body: the shadow would show as a black box.
+void shapeToBody(QWidget* window);
+
 // A 10 x 32 grip of six dots named "toolbarGrip". A passive grip lets presses fall through to the
 // widget below it; an active one shows the open-hand cursor and takes the mouse.
 QWidget* makeGrip(QWidget* parent, bool passive);

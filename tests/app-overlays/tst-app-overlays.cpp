@@ -35,6 +35,8 @@ const QColor kMessageBackground(0x1D, 0x1E, 0x23);
 constexpr int kMessageTitleHeight = 40;
 // The screenshot bar's draw button: its centre right of the Capture button's right edge.
 constexpr int kCaptureToDraw = 33;
+// The height of a region bar's window below its painted body.
+constexpr int kBarShadowBottom = 14;
 // The main window's minimise button, from its top-left corner.
 const QPoint kMinimiseButton(37, 21);
 
@@ -197,6 +199,62 @@ bool near(const QColor& a, const QColor& b, int tolerance)
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The record card's size list and screen switch, from the main window's top-left corner.
+const QPoint kSizeList(285, 245);
+const QPoint kScreenSwitch(470, 73);
+const QPoint kMenuButton(736, 21); // the menu button at the title bar's right end
+constexpr int kSizeListToName = 35; // up to the screen's name above the list
+// The size list's drop-down: its padding, the height of one entry, and at least the width of " (16:9)".
+constexpr int kListPadding = 4;
+constexpr int kEntryHeight = 30;
+constexpr int kRatioSuffix = 25;
+
+QRect mainWindow()
+{
+    for (const Window& shown : programWindows()) {
+        if (shown.geometry.size() == QSize(760, 400))
+            return shown.geometry;
+    }
+    return {};
+}
+
+// The horizontal extent of a framed control at `inside` (its 1 px border, #3E3E42), on that row.
+QRect framedWidth(const QImage& screen, const QPoint& inside)
+{
+    int left = -1;
+    int right = -1;
+    for (int x = inside.x() - 150; x <= inside.x() + 150; ++x) {
+        if (near(screen.pixelColor(x, inside.y()), QColor(0x3E, 0x3E, 0x42), 8)) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    }
+    return left >= 0 && right > left ? QRect(left, inside.y(), right - left + 1, 1) : QRect();
+}
+
+// The columns of `area` that hold light text.
+QRect textSpan(const QImage& screen, const QRect& area)
+{
+    QRect span;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qGray(screen.pixel(x, y)) > 150) {
+                span |= QRect(x, area.top(), 1, 1);
+                break;
+            }
+        }
+    }
+    return span;
+}
+
+// Whether the desk shows at `at`: no black box of a window's transparent part (drawn opaque where no
+// compositing manager runs) lies over it, at most a faint shadow.
+bool showsDesk(const QImage& screen, const QPoint& at)
+{
+    return near(screen.pixelColor(at), kDesk, 40);
+}
+
 // Set in the environment of this test's second process, which only shows the desk.
 const char* const kDeskVariable = "APP_OVERLAYS_DESK";
 
@@ -277,6 +335,99 @@ void dragAreaToItsRedButton(SCHotkeys::Action action, const QRect& area, const Q
     keepScreenshot(screen, step);
     QVERIFY2(button.isValid(), missing);
 }
+
+// The floating bar the program shows just above `area` (a region or window frame's inner edge).
+QRect barAbove(const QRect& area)
+{
+    for (const Window& window : programWindows(true)) {
+        const QRect& g = window.geometry;
+        if (g.width() > 100 && g.height() > 30 && g.height() < 100 && g.bottom() < area.top() + 10 && g.bottom() > area.top() - 30)
+            return g;
+    }
+    return {};
+}
+
+// The quick record bar: the program's low, wide window in the lower half of the screen.
+QRect quickRecordBar()
+{
+    for (const Window& window : programWindows(true)) {
+        if (window.geometry.height() < 100 && window.geometry.width() > 100 && window.geometry.top() > kScreen.height() / 2)
+            return window.geometry;
+    }
+    return {};
+}
+
+// Minimises the main window with its title bar's minimise button; the quick record bar stands in for it.
+QRect minimiseToQuickRecordBar()
+{
+    QRect window;
+    for (const Window& shown : programWindows()) {
+        if (shown.geometry.size() == QSize(760, 400))
+            window = shown.geometry;
+    }
+    if (!window.isValid() || !click(window.topLeft() + kMinimiseButton))
+        return {};
+    QRect bar;
+    SCTestEnv::waitFor([&] { return !mainWindowShown() && (bar = quickRecordBar()).isValid(); }, kWaitMs);
+    return bar;
+}
+
+// The width and height of the first video stream of a file, by ffprobe.
+QSize videoSize(const QString& file)
+{
+    const QString text = SCTestEnv::runText(kTools + QStringLiteral("/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0:s=x"), file });
+    const QStringList parts = text.trimmed().split(u'x');
+    return parts.size() == 2 ? QSize(parts.at(0).toInt(), parts.at(1).toInt()) : QSize();
+}
+
+// A window of another program: xmessage, whose "okay" button closes it as soon as it is pressed (by
+// default at the release, which a window mapped under the pointer in between would cancel).
+class Message {
+public:
+    Message()
+    {
+        m_process.start(QStringLiteral("xmessage"),
+            { QStringLiteral("-geometry"), QStringLiteral("+1400+100"), QStringLiteral("-xrm"),
+                QStringLiteral("*okay.translations: #override <Btn1Down>: set() notify()"), QStringLiteral("Pick this window") });
+    }
+    ~Message()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+    // Its frame on screen (the window manager's decorations included), once shown.
+    QRect frame()
+    {
+        QRect found;
+        SCTestEnv::waitFor([&] {
+            const QStringList ids = searchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^xmessage$") });
+            if (ids.isEmpty())
+                return false;
+            m_client = xWindowGeometry(ids.first());
+            const QStringList extents = SCTestEnv::runText(QStringLiteral("xprop"), { QStringLiteral("-id"), ids.first(), QStringLiteral("_NET_FRAME_EXTENTS") })
+                                            .section(u'=', 1).split(u',');
+            if (!m_client.isValid() || extents.size() != 4)
+                return false;
+            found = m_client.adjusted(-extents.at(0).trimmed().toInt(), -extents.at(2).trimmed().toInt(),
+                extents.at(1).trimmed().toInt(), extents.at(3).trimmed().toInt());
+            return true;
+        }, kWaitMs);
+        return found;
+    }
+
+    // The middle of its "okay" button (below the text, at the left; read off a screenshot).
+    QPoint okayButton() const { return m_client.topLeft() + QPoint(29, 50); }
+
+private:
+    QProcess m_process;
+    QRect m_client;
+};
 
 }
 
@@ -520,6 +671,208 @@ private Q_SLOTS:
         const QRect tip = showToolTip(quickBar.center());
         keepScreenshot(grabScreen(), QStringLiteral("quick-record-bar-tooltip"));
         QVERIFY2(tip.isValid(), "no tool tip on the quick record bar");
+    }
+
+    // Shift+F9 and a click on another program's window, four times in a row: each click picks the
+    // window (its frame shows around it) and acts on nothing in it, though it lands on the window's
+    // "okay" button. The recording then holds that window's size.
+    void windowPick_fourPicksOfAnotherProgram_thenRecordsItsSize()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        Message message;
+        const QRect frame = message.frame();
+        QVERIFY(frame.isValid());
+        for (int pick = 1; pick <= 4; ++pick) {
+            QVERIFY(key(hotkey(SCHotkeys::RecordWindow)));
+            QVERIFY(moveTo(message.okayButton()));
+            // The highlight stands on the message's frame before the click.
+            QList<Window> windows;
+            const bool highlighted = SCTestEnv::waitFor([&] {
+                windows = programWindows(true);
+                return std::any_of(windows.cbegin(), windows.cend(), [&](const Window& window) { return window.geometry == frame; });
+            }, kWaitMs);
+            if (!highlighted) {
+                keepScreenshot(grabScreen(), QStringLiteral("window-pick-no-highlight"));
+                for (const Window& window : programWindows())
+                    qWarning() << window.id << window.geometry;
+                qWarning() << "frame" << frame << SCTestEnv::logText().right(3000);
+            }
+            QVERIFY(highlighted);
+            QVERIFY(click(message.okayButton()));
+            QRect bar;
+            SCTestEnv::waitFor([&] { return (bar = barAbove(frame)).isValid() || !message.running(); }, kWaitMs);
+            keepScreenshot(grabScreen(), QStringLiteral("window-pick-%1").arg(pick));
+            QVERIFY2(message.running(), qPrintable(QStringLiteral("pick %1 pressed the window's button").arg(pick)));
+            QVERIFY2(bar.isValid(), qPrintable(QStringLiteral("pick %1: no bar above the picked window").arg(pick)));
+        }
+
+        QVERIFY(moveTo(QPoint(20, kScreen.height() - 20)));
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        QTest::qWait(kRecordedMs);
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+        const QStringList videos = SCTestEnv::filesIn(recordingsFolder(), QStringLiteral("*.mp4"));
+        QCOMPARE(videos.size(), 1);
+        const QSize recorded = videoSize(recordingsFolder() + u'/' + videos.first());
+        // The encoder takes sizes in steps of 4.
+        QVERIFY2(recorded.width() >= frame.width() && recorded.width() < frame.width() + 4 && recorded.height() >= frame.height()
+                && recorded.height() < frame.height() + 4,
+            qPrintable(QStringLiteral("recorded %1x%2, window %3x%4").arg(recorded.width()).arg(recorded.height()).arg(frame.width()).arg(frame.height())));
+    }
+
+    // Pausing from the region recording bar widens it ("Paused"); the pause button stays under the
+    // pointer (the stop button beside it stays put), so a second click at the same place resumes.
+    void regionRecordingBar_pauseAndResumeAtOnePlace()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect dragged(QPoint(200, 600), QPoint(599, 899));
+        QRect start;
+        dragAreaToItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-pause-ready"),
+            "no red Start Recording button in sight above the area", start);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(start.center()));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+
+        // Recording: the red stop button, the pause button on its left. Only the bar's body: the red
+        // frame may show through below it.
+        QRect bar;
+        QRect stop;
+        const auto body = [](const QRect& bar) { return bar.adjusted(0, 0, 0, -kBarShadowBottom); };
+        QVERIFY(SCTestEnv::waitFor([&] {
+            bar = barAbove(dragged);
+            return bar.isValid() && (stop = redButton(grabScreen(), body(bar))).isValid();
+        }, kWaitMs));
+        const QPoint pause(stop.left() - 4 - 16, stop.center().y());
+        const int recordingWidth = bar.width();
+        QVERIFY(click(pause));
+        constexpr int kPausedLabel = 20;
+        QImage screen;
+        QVERIFY(SCTestEnv::waitFor([&] { return (bar = barAbove(dragged)).width() > recordingWidth + kPausedLabel; }, kWaitMs));
+        QRect stopPaused;
+        QVERIFY(SCTestEnv::waitFor([&] { return (stopPaused = redButton((screen = grabScreen()), body(bar))).isValid(); }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("region-bar-paused"));
+        // The bar's rounded corner and the band outside the frame's line show the desk.
+        QVERIFY2(showsDesk(screen, bar.topLeft() + QPoint(3, 3)), qPrintable(screen.pixelColor(bar.topLeft() + QPoint(3, 3)).name()));
+        const QPoint outsideLine(dragged.left() - 8, dragged.center().y());
+        QVERIFY2(showsDesk(screen, outsideLine), qPrintable(screen.pixelColor(outsideLine).name()));
+        QVERIFY2(qAbs(stopPaused.left() - stop.left()) <= 1,
+            qPrintable(QStringLiteral("the stop button moved from x=%1 to x=%2").arg(stop.left()).arg(stopPaused.left())));
+        QVERIFY(click(pause));
+        QVERIFY(SCTestEnv::waitFor([&] { return barAbove(dragged).width() < recordingWidth + kPausedLabel; }, kWaitMs));
+
+        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+            qPrintable(SCTestEnv::logText().right(2000)));
+    }
+
+    // Ctrl+F10 while the quick record bar stands in for the minimised main window: the Capture bar
+    // takes its place (never both at once); once that bar is closed the quick record bar is back.
+    void quickRecordBar_givesWayToTheCaptureBar()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        QVERIFY(minimiseToQuickRecordBar().isValid());
+        QVERIFY(key(hotkey(SCHotkeys::FullScreenScreenshot)));
+        QRect bar;
+        QRect capture;
+        QImage screen;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            bar = barAbove(QRect(0, 80, kScreen.width(), 1));
+            return bar.isValid() && (capture = redButton((screen = grabScreen()), bar)).isValid();
+        }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("capture-bar-without-quick-bar"));
+        QVERIFY2(showsDesk(screen, bar.topLeft() + QPoint(3, 3)), qPrintable(screen.pixelColor(bar.topLeft() + QPoint(3, 3)).name()));
+        QVERIFY2(!quickRecordBar().isValid(), "the quick record bar shows beside the Capture bar");
+
+        // The shot taken, the Capture bar stays until its close button is clicked; then the quick
+        // record bar is back.
+        QVERIFY(click(capture.center()));
+        checkSavedMessage(QStringLiteral("capture-bar-saved-message"));
+        QVERIFY(SCTestEnv::waitFor([&] { return barAbove(QRect(0, 80, kScreen.width(), 1)) == bar; }, kWaitMs));
+        QVERIFY(!quickRecordBar().isValid());
+        QVERIFY(click(QPoint(bar.right() - 31, bar.top() + 28)));
+        QRect quickBar;
+        QVERIFY(SCTestEnv::waitFor([&] { return !barAbove(QRect(0, 80, kScreen.width(), 1)).isValid() && (quickBar = quickRecordBar()).isValid(); }, kWaitMs));
+        QVERIFY(moveTo(QPoint(20, 20))); // the bar at rest, not under the pointer
+        QVERIFY(SCTestEnv::waitFor([&] { return showsDesk((screen = grabScreen()), quickBar.topLeft() + QPoint(2, 2)); }, kWaitMs));
+    }
+
+    // The record card's size list: its drop-down shows every entry whole, though the list itself is
+    // only as wide as the chosen entry, and the list keeps its width when the screen switch goes off
+    // and on again.
+    void sizeList_entriesWhole_widthSteadyWithTheScreenSwitch()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect window = mainWindow();
+        const QPoint sizeList = window.topLeft() + kSizeList;
+        QRect list;
+        QVERIFY(SCTestEnv::waitFor([&] { return (list = framedWidth(grabScreen(), sizeList)).isValid(); }, kWaitMs));
+
+        const QStringList before = programWindowIds();
+        QVERIFY(click(sizeList));
+        const QRect popup = waitForNewWindow(before, [&](const QRect& shown) { return shown.top() >= list.bottom() - 2 && shown.height() > 90; });
+        QVERIFY(popup.isValid());
+        QImage screen;
+        // The first entry, "1920 × 1080", and the second, the same size with " (16:9)" after it.
+        QRect first;
+        QRect second;
+        QVERIFY(SCTestEnv::waitFor([&] {
+            screen = grabScreen();
+            first = textSpan(screen, QRect(popup.left(), popup.top() + kListPadding, popup.width(), kEntryHeight));
+            second = textSpan(screen, QRect(popup.left(), popup.top() + kListPadding + kEntryHeight, popup.width(), kEntryHeight));
+            return first.isValid() && second.isValid();
+        }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("size-list-open"));
+        QVERIFY2(second.width() > first.width() + kRatioSuffix,
+            qPrintable(QStringLiteral("entries %1 and %2 px wide").arg(first.width()).arg(second.width())));
+        QVERIFY(key(QStringLiteral("Escape")));
+        QVERIFY(SCTestEnv::waitFor([&] {
+            const auto windows = programWindows(true);
+            return std::none_of(windows.cbegin(), windows.cend(), [&](const Window& shown) { return shown.geometry == popup; });
+        }, kWaitMs));
+
+        const QPoint screenSwitch = window.topLeft() + kScreenSwitch;
+        for (const char* step : { "off", "on" }) {
+            QVERIFY(click(screenSwitch));
+            // The card greys out (or lights up again): the screen name's label changes colour.
+            const QColor name = screen.pixelColor(sizeList - QPoint(0, kSizeListToName));
+            QVERIFY(SCTestEnv::waitFor([&] { return (screen = grabScreen()).pixelColor(sizeList - QPoint(0, kSizeListToName)) != name; }, kWaitMs));
+            const QRect now = framedWidth(screen, sizeList);
+            keepScreenshot(screen, QStringLiteral("size-list-switch-%1").arg(QLatin1String(step)));
+            QVERIFY2(now.width() == list.width(), qPrintable(QStringLiteral("switch %1: the list spans %2..%3, before %4..%5")
+                                            .arg(QLatin1String(step)).arg(now.left()).arg(now.right()).arg(list.left()).arg(list.right())));
+        }
+    }
+
+    // The main window's menu opens as a rounded panel: where it reaches out over the desk, its
+    // corner shows the desk, not the square black box of its transparent part.
+    void appMenu_roundedCornerShowsTheDesk()
+    {
+        Program program;
+        QVERIFY(program.waitUntilShown());
+        const QRect window = mainWindow();
+        const QStringList before = programWindowIds();
+        QVERIFY(click(window.topLeft() + kMenuButton));
+        const QRect menu = waitForNewWindow(before, [&](const QRect& shown) { return shown.top() > window.top() + 20 && shown.height() > 100; });
+        QVERIFY(menu.isValid());
+        QVERIFY2(menu.right() > window.right() + 10, "the menu does not reach out over the desk");
+        QImage screen;
+        const QPoint inside = QPoint(menu.right() - 20, menu.top() + 20);
+        // Shown once its body is drawn.
+        QVERIFY(SCTestEnv::waitFor([&] { return !near((screen = grabScreen()).pixelColor(inside), kDesk, 40); }, kWaitMs));
+        keepScreenshot(screen, QStringLiteral("app-menu"));
+        // Its lower corner: the full-screen toolbar may stand over the upper one.
+        const QPoint corner = menu.bottomRight() - QPoint(1, 1);
+        QVERIFY2(showsDesk(screen, corner), qPrintable(screen.pixelColor(corner).name()));
+        QVERIFY(key(QStringLiteral("Escape")));
     }
 
 private:

@@ -20,14 +20,21 @@ public:
         running_ = !refuse_;
         return running_;
     }
-    void stop() override { running_ = false; }
+    bool holdPointer() override
+    {
+        holding_ = running_;
+        return holding_;
+    }
+    void stop() override { running_ = holding_ = false; }
 
     bool running() const { return running_; }
+    bool holdingPointer() const { return holding_; }
     void press(const QPoint& physical, Button button) { emit pressed(physical, button); }
 
 private:
     bool refuse_;
     bool running_ = false;
+    bool holding_ = false;
 };
 
 // Hands out fake taps and keeps track of the last one.

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(container);
         QAbstractItemDelegate* delegate = box->view()->itemDelegate();
         const int filters = helperObjects(container);
-        QCOMPARE(filters, 1);
+        QCOMPARE(filters, 2); // the panel's painter and the shaper for desktops without a compositing manager
         box->hidePopup();
         box->hide();
         box->show();

@@ -38,11 +38,17 @@ bool movePointer(const QPoint& logical)
 class HelperWindow : public QWidget {
 public:
     int presses = 0;
+    int releases = 0;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         ++presses;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        ++releases;
         event->accept();
     }
 };
@@ -58,7 +64,8 @@ private slots:
     void cleanup();
 
     void hover_highlightsTheFrameOfTheWindowUnderThePointer();
-    void click_emitsOnePick_andReachesTheWindow();
+    void clicks_eachPickOnce_andReachNoWindow();
+    void highlightedWindowGone_theHighlightGoesWithIt();
     void escape_cancels();
     void withoutCompositor_theWindowStaysVisibleInsideTheOutline();
 
@@ -129,23 +136,45 @@ void TestWindowHighlighterX11::hover_highlightsTheFrameOfTheWindowUnderThePointe
     QVERIFY(waitForHighlight(upper_.frameGeometry()));
 }
 
-void TestWindowHighlighterX11::click_emitsOnePick_andReachesTheWindow()
+// Picks as the program makes them: the receiver hides the highlighter from within windowClicked,
+// which stops the click tap inside its own signal. The picking click, press and release, reaches no
+// window; after the pick the pointer is free again.
+void TestWindowHighlighterX11::clicks_eachPickOnce_andReachNoWindow()
 {
     QSignalSpy clicked(highlighter_.get(), &WindowHighlighter::windowClicked);
+    connect(highlighter_.get(), &WindowHighlighter::windowClicked, highlighter_.get(), &QWidget::hide);
     QVERIFY(movePointer(QPoint(500, 350)));
-    highlighter_->show();
-    QVERIFY(waitForHighlight(upper_.frameGeometry()));
-
-    QVERIFY(SCTestEnv::xdotool({ "click", "1" }));
-    QVERIFY(SCTestEnv::waitFor([&] { return !clicked.isEmpty() && upper_.presses > 0; }, kWaitMs));
-    QCoreApplication::processEvents();
-    QCOMPARE(clicked.size(), 1);
-    QCOMPARE(upper_.presses, 1);
-    QCOMPARE(lower_.presses, 0);
-    QCOMPARE(clicked.at(0).at(2).toRect(), upper_.frameGeometry());
-    QScreen* screen = clicked.at(0).at(1).value<QScreen*>();
-    QCOMPARE(screen, QGuiApplication::primaryScreen());
+    for (int pick = 1; pick <= 4; ++pick) {
+        highlighter_->show();
+        QVERIFY(waitForHighlight(upper_.frameGeometry()));
+        QVERIFY(SCTestEnv::xdotool({ "click", "1" }));
+        QVERIFY(SCTestEnv::waitFor([&] { return clicked.size() == pick && !highlighter_->isVisible(); }, kWaitMs));
+        QCOMPARE(clicked.last().at(2).toRect(), upper_.frameGeometry());
+    }
+    QCOMPARE(clicked.at(0).at(1).value<QScreen*>(), QGuiApplication::primaryScreen());
     QVERIFY(!clicked.at(0).at(0).toString().isEmpty());
+
+    // Not picking, a click reaches the window: the pointer was let go.
+    QVERIFY(SCTestEnv::xdotool({ "click", "1" }));
+    QVERIFY(SCTestEnv::waitFor([&] { return upper_.releases == 1; }, kWaitMs));
+    QCOMPARE(upper_.presses, 1);
+    QCOMPARE(lower_.presses + lower_.releases, 0);
+    QCOMPARE(clicked.size(), 4);
+}
+
+// The window under the highlight closes (the pointer then rests on the bare desktop): its frame does
+// not stay on screen; the highlight is the small square around the pointer again.
+void TestWindowHighlighterX11::highlightedWindowGone_theHighlightGoesWithIt()
+{
+    QWidget closing;
+    closing.setGeometry(750, 100, 150, 100); // clear of both windows, on screen also when the toolkit scales by 2
+    closing.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&closing));
+    QVERIFY(movePointer(QPoint(825, 150)));
+    highlighter_->show();
+    QVERIFY(waitForHighlight(closing.frameGeometry()));
+    closing.hide();
+    QVERIFY(SCTestEnv::waitFor([&] { return highlighter_->geometry() == QRect(775, 100, 100, 100); }, kWaitMs));
 }
 
 void TestWindowHighlighterX11::escape_cancels()

@@ -119,6 +119,7 @@ void TestWindowHighlighter::click_emitsBoundsReadAtTheClick()
     // The upper window moves; the click comes before the next poll.
     desktop_->setWindows({ { 11, QRect(400, 200, 600, 400), "upper" }, { 12, kLowerPhysical, "lower" } });
     taps_.last->press(kInsideBoth, SCClickTap::Left);
+    QCoreApplication::sendPostedEvents(); // presses are handled once the tap's own signal has returned
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(clicked.at(0).at(2).toRect(), QRect(200, 100, 300, 200));
     QCOMPARE(clicked.at(0).at(1).value<QScreen*>(), QGuiApplication::primaryScreen());
@@ -142,6 +143,7 @@ void TestWindowHighlighter::clicks_thatPickNothing_emitNothing()
     highlighter().show();
     QVERIFY(taps_.last);
     taps_.last->press(position, SCClickTap::Button(button));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(clicked.size(), 0);
     QVERIFY(highlighter().isVisible());
 }
@@ -179,7 +181,7 @@ void TestWindowHighlighter::showAgain_startsOneTapAndOneGrab()
     highlighter().hide();
     highlighter().show();
     QCOMPARE(taps_.created, 2);
-    QVERIFY(taps_.last && taps_.last->running());
+    QVERIFY(taps_.last && taps_.last->running() && taps_.last->holdingPointer());
     QCOMPARE(keys_->grabbed(), QList<QKeySequence> { QKeySequence(Qt::Key_Escape) });
 }
 
