@@ -28,6 +28,21 @@ constexpr double kLengthTolerance = 0.5;
 // A kill loses at most the fragment being written: one key frame interval (2 s), and a little more.
 constexpr double kKillLoss = 2.5;
 
+// How long a recording ran, measured from outside the program: at least from its file's appearance
+// to the event that ended it, at most from the key that started it to the moment its end was seen.
+struct RecordedTime {
+    QElapsedTimer fromKey;
+    QElapsedTimer fromFile;
+    double least = 0;
+    double most = 0;
+
+    void ending() { least = fromFile.elapsed() / 1000.0; }
+    void ended() { most = fromKey.elapsed() / 1000.0; }
+    // `seconds` lies in the measured range, `below` and `above` added.
+    bool holds(double seconds, double below, double above) const { return seconds >= least - below && seconds <= most + above; }
+    QString describe(double seconds) const { return QStringLiteral("%1 s, recorded between %2 and %3 s").arg(seconds).arg(least).arg(most); }
+};
+
 using SCTestEnv::logText;
 
 using SCProgramDesktop::listedFiles;
@@ -99,9 +114,10 @@ public:
     }
 
     // Starts a recording from the default hotkey; true once its file is being written. `recording` is its path.
-    bool startRecording(const QString& folder, QString* recording, QElapsedTimer* clock, const QString& extension = QStringLiteral("mp4"))
+    bool startRecording(const QString& folder, QString* recording, RecordedTime* time, const QString& extension = QStringLiteral("mp4"))
     {
         const int before = logCount(QStringLiteral("Info: Recording started..."));
+        time->fromKey.start();
         const QString hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText);
         if (!SCTestEnv::xdotool({ QStringLiteral("key"), hotkey }))
             return false;
@@ -115,7 +131,7 @@ public:
             *recording = folder + u'/' + files.last();
             return true;
         }, kWaitMs);
-        clock->start();
+        time->fromFile.start();
         return written;
     }
 
@@ -170,20 +186,21 @@ private Q_SLOTS:
     {
         QFETCH(int, number);
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QVERIFY(program.startRecording(folder(), &recording, &recorded));
             QTest::qWait(3000);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(number);
+            QVERIFY(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Info: Recording stopped...")); }, kWaitMs));
+            recorded.ended();
             QVERIFY(program.waitForExit(0));
         }
         QCOMPARE(listedFiles(), QStringList { recording });
         const double seconds = probedDuration(recording);
-        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kLengthTolerance, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
         QVERIFY(logText().contains(QStringLiteral("Info: Recording stopped... 0")));
         QVERIFY(crashLogs().isEmpty());
@@ -208,15 +225,15 @@ private Q_SLOTS:
         QSettings().setValue(QStringLiteral("recording/format"), format);
         QSettings().sync();
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock, format.toLower()));
+            QVERIFY(program.startRecording(folder(), &recording, &recorded, format.toLower()));
             QTest::qWait(recordMs);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(SIGKILL);
+            recorded.ended();
             QVERIFY(program.waitForKill());
         }
         QVERIFY(listedFiles().isEmpty());
@@ -233,8 +250,7 @@ private Q_SLOTS:
         QVERIFY(again.waitForExit(0));
 
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
-            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
         // Recovered once: a third start finds nothing left to recover.
         QCOMPARE(logCount(notice), 1);
@@ -254,10 +270,10 @@ private Q_SLOTS:
         QString recording;
         Program program;
         QVERIFY(program.waitUntilShown(1));
-        QElapsedTimer clock;
-        QVERIFY(program.startRecording(disk, &recording, &clock));
+        RecordedTime recorded;
+        QVERIFY(program.startRecording(disk, &recording, &recorded));
         QTest::qWait(3000);
-        const double recorded = clock.elapsed() / 1000.0;
+        recorded.ending();
         // Another program takes every byte that is left at once.
         {
             QFile filler(disk + QStringLiteral("/filler"));
@@ -267,6 +283,7 @@ private Q_SLOTS:
         }
         QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
             qPrintable(logText().right(2000)));
+        recorded.ended();
         const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
         QVERIFY2(SCTestEnv::waitFor([&] { return listedFiles().contains(recording); }, kWaitMs), qPrintable(said));
         QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Stopped")); }, kWaitMs));
@@ -277,7 +294,7 @@ private Q_SLOTS:
         // The message says the recording is kept: the file plays up to (about) the moment the disk filled.
         QVERIFY2(said.contains(QStringLiteral("What was recorded until then is kept")), qPrintable(said));
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + 1.0, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         const QString errors = decodeErrors(recording);
         QVERIFY2(!errors.startsWith(QStringLiteral("ffmpeg exited")), qPrintable(errors));
     }
@@ -287,14 +304,15 @@ private Q_SLOTS:
         QString recording;
         Program program;
         QVERIFY(program.waitUntilShown(1));
-        QElapsedTimer clock;
-        QVERIFY(program.startRecording(folder(), &recording, &clock));
+        RecordedTime recorded;
+        QVERIFY(program.startRecording(folder(), &recording, &recorded));
         QTest::qWait(3000);
-        const double recorded = clock.elapsed() / 1000.0;
+        recorded.ending();
         QVERIFY(QDir(folder()).removeRecursively());
 
         QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
             qPrintable(logText().right(2000)));
+        recorded.ended();
         const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
         QVERIFY2(said.contains(QStringLiteral("was removed during the recording")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("saved again")), qPrintable(said));
@@ -306,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForExit(0));
 
         const double seconds = probedDuration(recording);
-        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance + 0.25, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kLengthTolerance + 0.25, kLengthTolerance + 0.25), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
     }
 
