@@ -33,8 +33,10 @@ public:
                                                     QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QByteArray number;
         QDeadlineTimer deadline(kWaitMs);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_process.waitForReadyRead(1000))
+        while (!number.contains('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(1000);
             number += m_process.readAllStandardOutput();
+        }
         if (number.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }

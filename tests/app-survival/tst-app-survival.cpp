@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/mount.h>
 
@@ -54,6 +55,26 @@ double probedDuration(const QString& path)
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path }, 60000)
         .toDouble();
+}
+
+// The end of the last video packet a reader finds in the file as it is, read packet by packet (no
+// index needed); -1 when it finds none.
+double packetsEnd(const QString& path)
+{
+    const QString out = SCTestEnv::runText(kTools + QStringLiteral("/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"), path }, 60000);
+    double end = -1.0;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        bool ptsOk = false;
+        bool durationOk = false;
+        const double pts = line.section(u',', 0, 0).toDouble(&ptsOk);
+        const double length = line.section(u',', 1, 1).toDouble(&durationOk);
+        if (ptsOk)
+            end = std::max(end, pts + (durationOk ? length : 0.0));
+    }
+    return end;
 }
 
 // ffmpeg's complaints while decoding the whole file; empty when it plays cleanly.
@@ -236,6 +257,10 @@ private Q_SLOTS:
             recorded.ended();
             QVERIFY(program.waitForKill());
         }
+        // What the kill left on the disk (a starved machine writes less than the time allows): the
+        // recovery keeps all of it but the last fragment.
+        const double onDisk = packetsEnd(recording);
+        const double shortest = onDisk >= 0 ? std::min(recorded.least, onDisk) : recorded.least;
         QVERIFY(listedFiles().isEmpty());
 
         Program again;
@@ -250,7 +275,8 @@ private Q_SLOTS:
         QVERIFY(again.waitForExit(0));
 
         const double seconds = probedDuration(recording);
-        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
+        QVERIFY2(seconds >= shortest - kKillLoss && seconds <= recorded.most + kLengthTolerance,
+            qPrintable(recorded.describe(seconds) + QStringLiteral(", %1 s on the disk after the kill").arg(onDisk)));
         QCOMPARE(decodeErrors(recording), QString());
         // Recovered once: a third start finds nothing left to recover.
         QCOMPARE(logCount(notice), 1);
