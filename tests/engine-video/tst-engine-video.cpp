@@ -173,10 +173,13 @@ Recording TestEngineVideo::record(OutputFormat format, int width, int height, co
     recording.stretch.starting();
     if (!startAndWaitActive(recording))
         return recording;
+    // Sound alone has no frames to count; a picture's recording counts from its first frame.
+    const bool sound = int(format) >= int(OutputFormat::MP3);
+    if (!sound && !waitForFrames(engine, 1))
+        return recording;
     recording.stretch.started();
     recording.stretch.runFor(kRecordMs);
-    // Sound alone has no frames to count.
-    if (int(format) >= int(OutputFormat::MP3))
+    if (sound)
         recording.stretch.ending();
     else
         recording.stretch.ending(engine);
@@ -289,7 +292,9 @@ void TestEngineVideo::record_showsTheScreenPicture()
     SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
     QCOMPARE(recording.stopResult, 0);
 
-    const QColor recorded = frameColour(recording.path + QStringLiteral(".mp4"), QStringLiteral("1"));
+    // Halfway through: the first second on a starved machine may be shorter than a second.
+    const QString file = recording.path + QStringLiteral(".mp4");
+    const QColor recorded = frameColour(file, QString::number(duration(probe(file)) / 2));
     QVERIFY2(near(recorded, desktop), qPrintable(recorded.name()));
 }
 
@@ -438,7 +443,7 @@ void TestEngineVideo::stop_releasesLastOutputReference()
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
     OBSWeakOutputAutoRelease weak = obs_output_get_weak_output(engine.output);
-    QTest::qWait(500);
+    QVERIFY(waitForFrames(engine, 15));
     QCOMPARE(engine.stopRecording(false), 0);
 
     OBSOutputAutoRelease stillThere = obs_weak_output_get_output(weak);
@@ -520,7 +525,7 @@ void TestEngineVideo::record_windowThenScreen_eachTakesTheChosenFramePath()
         QCOMPARE(QSize(int(canvas.base_width), int(canvas.base_height)), QSize(1920, 1080));
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(1000);
+    QVERIFY(waitForFrames(engine, 30));
     QCOMPARE(engine.stopRecording(false), 0);
     QVERIFY(duration(probe(path + QStringLiteral(".mp4"))) > 0.5);
 
