@@ -298,7 +298,9 @@ private Q_SLOTS:
         QVERIFY(program.waitUntilShown(1));
         RecordedTime recorded;
         QVERIFY(program.startRecording(disk, &recording, &recorded));
-        QTest::qWait(3000);
+        // Until two fragments (2 s each) are on the disk: a starved machine writes less than the time allows.
+        QVERIFY(SCTestEnv::waitFor([&] { return SCTestEnv::readFile(recording).count("moof") >= 2; }, kWaitMs));
+        const double onDisk = 2 * 2.0;
         recorded.ending();
         // Another program takes every byte that is left at once.
         {
@@ -320,7 +322,8 @@ private Q_SLOTS:
         // The message says the recording is kept: the file plays up to (about) the moment the disk filled.
         QVERIFY2(said.contains(QStringLiteral("What was recorded until then is kept")), qPrintable(said));
         const double seconds = probedDuration(recording);
-        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
+        QVERIFY2(seconds >= std::min(recorded.least, onDisk) - kKillLoss && seconds <= recorded.most + kLengthTolerance,
+            qPrintable(recorded.describe(seconds)));
         const QString errors = decodeErrors(recording);
         QVERIFY2(!errors.startsWith(QStringLiteral("ffmpeg exited")), qPrintable(errors));
     }

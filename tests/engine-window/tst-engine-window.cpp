@@ -188,7 +188,7 @@ void TestEngineWindow::updateRecordItem_anotherScreenWithCropFilterThere_records
         QVERIFY(waitForFrames(engine, 36));
         QString file;
         QVERIFY(stopAndKeep(&file));
-        const QImage frame = frameAt(file, 0.8);
+        const QImage frame = frameAt(file, duration(probe(file)) / 2);
         QVERIFY(!frame.isNull());
         covered.append(near(frame.pixelColor(480, 540), kCoverColour) ? QStringLiteral("covered") : QStringLiteral("desktop"));
     }
@@ -302,7 +302,7 @@ void TestEngineWindow::record_croppedWindow_hasCropSize_andCursorHighlightAtTheP
     // Left of the pointer's hot spot lies the circle, not the arrow; far from it, the window alone.
     const QPoint inCircle = pointer - QPoint(320, 0) - QPoint(8, 0);
     const QPoint farAway(60, 300);
-    const QImage frame = frameAt(file, 0.8);
+    const QImage frame = frameAt(file, duration(probe(file)) / 2);
     QVERIFY(!frame.isNull());
     QVERIFY2(near(frame.pixelColor(farAway), kRightColour), qPrintable(describe(frame, { farAway })));
     const QColor circle = effect.highlightColor;
@@ -322,7 +322,7 @@ void TestEngineWindow::record_windowThatDoesNotExist_recordsBlackFrames()
     QString file;
     QVERIFY(stopAndKeep(&file));
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
-    const QImage frame = frameAt(file, 0.6);
+    const QImage frame = frameAt(file, duration(probe(file)) / 2);
     QVERIFY(!frame.isNull());
     QVERIFY2(near(frame.pixelColor(320, 180), Qt::black), qPrintable(describe(frame, { QPoint(320, 180) })));
 }
