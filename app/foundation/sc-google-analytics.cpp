@@ -51,6 +51,11 @@ void SCGoogleAnalytics::trackEvent(const QString& name, const QMap<QString, QVar
     addToQueue(Event { name, params });
 }
 
+void SCGoogleAnalytics::setFlushDelay(int milliseconds)
+{
+    m_flushTimer->setInterval(milliseconds);
+}
+
 QString SCGoogleAnalytics::platformName()
 {
     return QStringLiteral("Linux");

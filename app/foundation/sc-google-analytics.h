@@ -29,6 +29,8 @@ public:
     void initialize(const QString& measurementId, const QString& apiSecret);
     // Queued; ignored while no measurement identifier is set.
     void trackEvent(const QString& name, const QMap<QString, QVariant>& params);
+    // How long after the first queued event the queue goes out (one second). Tests shorten it.
+    void setFlushDelay(int milliseconds);
 
     // The platform name the start-up event reports.
     static QString platformName();

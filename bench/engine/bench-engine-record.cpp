@@ -136,6 +136,7 @@ int main(int argc, char* argv[])
     std::printf("zentravo.cpu_seconds=%.2f\n", cpu);
     std::printf("zentravo.peak_rss_kb=%ld\n", peakKilobytes());
     std::printf("zentravo.output_frames=%d\n", outputFrames);
+    std::printf("zentravo.output_fps=%.1f\n", outputFrames / (seconds > 0 ? double(seconds) : 1.0));
     std::printf("zentravo.output_dropped=%d\n", droppedFrames);
     std::printf("zentravo.render_lagged=%u/%u\n", lagged, rendered);
     std::printf("zentravo.encode_skipped=%u/%u\n", skipped, videoFrames);

@@ -13,6 +13,9 @@ namespace {
 
 using Request = SCLoopbackHttpServer::Request;
 
+// The queue's delay where it is not what a test is about.
+constexpr int kShortFlushMs = 20;
+
 QJsonObject params(const Request& request)
 {
     return QJsonDocument::fromJson(request.body).object()["events"].toArray().first().toObject()["params"].toObject();
@@ -90,6 +93,7 @@ private Q_SLOTS:
         SCLoopbackHttpServer server;
         for (int launch = 0; launch < 2; ++launch) {
             SCGoogleAnalytics analytics(server.base());
+            analytics.setFlushDelay(kShortFlushMs);
             analytics.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
             analytics.trackEvent(QStringLiteral("app_startup"), {});
             QVERIFY(SCTestEnv::waitFor([&] { return server.requests.size() == launch + 1; }, 5000));
@@ -113,15 +117,31 @@ private Q_SLOTS:
         QFETCH(QString, measurementId);
         QFETCH(QString, apiSecret);
         SCLoopbackHttpServer server;
+        // A client with every setting, sending to the same server after the one under test: by the
+        // time its event arrived, anything the other had sent would have arrived too.
+        const auto sendMarker = [&server] {
+            const qsizetype before = server.requests.size();
+            SCGoogleAnalytics marker(server.base());
+            marker.setFlushDelay(kShortFlushMs);
+            marker.initialize(QStringLiteral("G-TEST123456"), QStringLiteral("secret"));
+            marker.trackEvent(QStringLiteral("marker"), {});
+            return SCTestEnv::waitFor([&] { return server.requests.size() > before; }, 5000);
+        };
         {
             SCGoogleAnalytics analytics(withEndpoint ? server.base() : QString());
+            analytics.setFlushDelay(kShortFlushMs);
             analytics.initialize(measurementId, apiSecret);
             analytics.trackEvent(QStringLiteral("app_startup"), {});
-            QTest::qWait(1300);
+            QVERIFY(!QSettings().contains(QStringLiteral("ga_client_id")));
+            QVERIFY(sendMarker());
+            QSettings().remove(QStringLiteral("ga_client_id"));
         }
-        QTest::qWait(100);
-        QVERIFY(server.requests.isEmpty());
+        // Its destruction posts what it still holds.
         QVERIFY(!QSettings().contains(QStringLiteral("ga_client_id")));
+        QVERIFY(sendMarker());
+        QCOMPARE(server.requests.size(), 2);
+        for (const auto& request : std::as_const(server.requests))
+            QVERIFY2(request.body.contains("\"name\":\"marker\""), request.body.constData());
     }
 };
 

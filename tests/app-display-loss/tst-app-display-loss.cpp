@@ -36,8 +36,10 @@ public:
                                                     QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QByteArray number;
         QDeadlineTimer deadline(kWaitMs);
-        while (!number.contains('\n') && !deadline.hasExpired() && m_process.waitForReadyRead(1000))
+        while (!number.contains('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(1000);
             number += m_process.readAllStandardOutput();
+        }
         if (number.contains('\n'))
             m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
@@ -130,6 +132,11 @@ private Q_SLOTS:
         program.start(kProgram, {});
         QVERIFY(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Main window displayed")) == 1; }, kWaitMs));
 
+        // The recording's length, measured from outside: at least from its file's appearance to the
+        // server's end, at most from the key that starts it to the program's exit (which comes after
+        // the stop that finishes the file).
+        QElapsedTimer fromKey;
+        fromKey.start();
         QProcess key;
         key.setProcessEnvironment(onDisplay(server.display()));
         key.start(QStringLiteral("xdotool"), { QStringLiteral("key"),
@@ -143,12 +150,13 @@ private Q_SLOTS:
             recording = folder() + u'/' + files.last();
             return true;
         }, kWaitMs));
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer fromFile;
+        fromFile.start();
         QTest::qWait(3000);
-        const double recorded = clock.elapsed() / 1000.0;
+        const double least = fromFile.elapsed() / 1000.0;
         server.end();
         QVERIFY(exitedWithOne(program));
+        const double most = fromKey.elapsed() / 1000.0;
 
         QVERIFY(SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*")).isEmpty());
         QCOMPARE(listedFiles(), QStringList { recording });
@@ -156,7 +164,8 @@ private Q_SLOTS:
             { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), recording }, 60000).toDouble();
         // Up to the end of the server, and the last picture repeated while the loss is noticed and the stop runs.
-        QVERIFY2(seconds >= recorded - 0.5 && seconds <= recorded + 1.5, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(seconds >= least - 0.5 && seconds <= most + 0.5,
+            qPrintable(QStringLiteral("%1 s, recorded between %2 and %3 s").arg(seconds).arg(least).arg(most)));
         QVERIFY(logText().contains(QStringLiteral("Error: The connection to the X display was lost; finishing and exiting")));
     }
 

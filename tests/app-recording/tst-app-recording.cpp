@@ -24,7 +24,6 @@ namespace {
 const QString kProgram = QStringLiteral(ZENTRAVO_PROGRAM);
 const QString kTools = QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR);
 constexpr int kWaitMs = 20000;          // a start with the engine, or a 3 s countdown and the settling pause
-constexpr int kRecordedMs = 2000;       // what each recording holds
 // Places in the 760x400 main window, from its top-left corner.
 const QPoint kRecordButton(636, 359);   // "Start Recording" / "Stop Recording", bottom right
 const QPoint kFilesTab(31, 200);        // the fourth sidebar button
@@ -199,7 +198,11 @@ private Q_SLOTS:
             QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
                 qPrintable(SCTestEnv::logText().right(2000)));
             QCOMPARE(logCount(QStringLiteral("Positioning countdown widget")), 1);
-            QTest::qWait(kRecordedMs);
+            // Until the file holds its first complete fragment (its first two seconds).
+            QVERIFY(SCTestEnv::waitFor([] {
+                const QStringList files = SCTestEnv::filesIn(recordingsFolder(), QStringLiteral("Recording_*.mp4"));
+                return !files.isEmpty() && SCTestEnv::readFile(recordingsFolder() + u'/' + files.first()).contains("moof");
+            }, kWaitMs));
             switch (trigger) {
             case Trigger::Hotkey: QVERIFY(SCTestEnv::xdotool({ QStringLiteral("key"), hotkey })); break;
             case Trigger::Window:

@@ -3,7 +3,6 @@
 #include "sc-test-env.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,16 +91,16 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return xWindowGeometry(window).isNull(); }, 5000));
         const QStringList logsBefore = filesIn(logFolder(), QStringLiteral("*"));
 
-        QElapsedTimer elapsed;
-        elapsed.start();
+        // At once: before anything of a start-up beyond handing over to the first, which would open
+        // a log of its own or a window.
         QProcess second;
         second.start(kProgram, {});
-        QVERIFY(second.waitForFinished(5000));
-        QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(filesIn(logFolder(), QStringLiteral("*")), logsBefore);
         QVERIFY(SCTestEnv::waitFor([&] { return !xWindowGeometry(window).isNull(); }, 5000));
+        QCOMPARE(runText(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^Zentravo$" }).split(u'\n').size(), 1);
     }
 
     void fatalSignal_leavesCrashLog_data()

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/mount.h>
 
@@ -28,6 +29,21 @@ constexpr double kLengthTolerance = 0.5;
 // A kill loses at most the fragment being written: one key frame interval (2 s), and a little more.
 constexpr double kKillLoss = 2.5;
 
+// How long a recording ran, measured from outside the program: at least from its file's appearance
+// to the event that ended it, at most from the key that started it to the moment its end was seen.
+struct RecordedTime {
+    QElapsedTimer fromKey;
+    QElapsedTimer fromFile;
+    double least = 0;
+    double most = 0;
+
+    void ending() { least = fromFile.elapsed() / 1000.0; }
+    void ended() { most = fromKey.elapsed() / 1000.0; }
+    // `seconds` lies in the measured range, `below` and `above` added.
+    bool holds(double seconds, double below, double above) const { return seconds >= least - below && seconds <= most + above; }
+    QString describe(double seconds) const { return QStringLiteral("%1 s, recorded between %2 and %3 s").arg(seconds).arg(least).arg(most); }
+};
+
 using SCTestEnv::logText;
 
 using SCProgramDesktop::listedFiles;
@@ -39,6 +55,26 @@ double probedDuration(const QString& path)
         { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path }, 60000)
         .toDouble();
+}
+
+// The end of the last video packet a reader finds in the file as it is, read packet by packet (no
+// index needed); -1 when it finds none.
+double packetsEnd(const QString& path)
+{
+    const QString out = SCTestEnv::runText(kTools + QStringLiteral("/ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"), path }, 60000);
+    double end = -1.0;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        bool ptsOk = false;
+        bool durationOk = false;
+        const double pts = line.section(u',', 0, 0).toDouble(&ptsOk);
+        const double length = line.section(u',', 1, 1).toDouble(&durationOk);
+        if (ptsOk)
+            end = std::max(end, pts + (durationOk ? length : 0.0));
+    }
+    return end;
 }
 
 // ffmpeg's complaints while decoding the whole file; empty when it plays cleanly.
@@ -99,9 +135,10 @@ public:
     }
 
     // Starts a recording from the default hotkey; true once its file is being written. `recording` is its path.
-    bool startRecording(const QString& folder, QString* recording, QElapsedTimer* clock, const QString& extension = QStringLiteral("mp4"))
+    bool startRecording(const QString& folder, QString* recording, RecordedTime* time, const QString& extension = QStringLiteral("mp4"))
     {
         const int before = logCount(QStringLiteral("Info: Recording started..."));
+        time->fromKey.start();
         const QString hotkey = SCHotkeys::defaultSequence(SCHotkeys::StartStopRecording).toString(QKeySequence::PortableText);
         if (!SCTestEnv::xdotool({ QStringLiteral("key"), hotkey }))
             return false;
@@ -115,7 +152,7 @@ public:
             *recording = folder + u'/' + files.last();
             return true;
         }, kWaitMs);
-        clock->start();
+        time->fromFile.start();
         return written;
     }
 
@@ -170,20 +207,21 @@ private Q_SLOTS:
     {
         QFETCH(int, number);
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QVERIFY(program.startRecording(folder(), &recording, &recorded));
             QTest::qWait(3000);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(number);
+            QVERIFY(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Info: Recording stopped...")); }, kWaitMs));
+            recorded.ended();
             QVERIFY(program.waitForExit(0));
         }
         QCOMPARE(listedFiles(), QStringList { recording });
         const double seconds = probedDuration(recording);
-        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kLengthTolerance, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
         QVERIFY(logText().contains(QStringLiteral("Info: Recording stopped... 0")));
         QVERIFY(crashLogs().isEmpty());
@@ -208,17 +246,21 @@ private Q_SLOTS:
         QSettings().setValue(QStringLiteral("recording/format"), format);
         QSettings().sync();
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock, format.toLower()));
+            QVERIFY(program.startRecording(folder(), &recording, &recorded, format.toLower()));
             QTest::qWait(recordMs);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(SIGKILL);
+            recorded.ended();
             QVERIFY(program.waitForKill());
         }
+        // What the kill left on the disk (a starved machine writes less than the time allows): the
+        // recovery keeps all of it but the last fragment.
+        const double onDisk = packetsEnd(recording);
+        const double shortest = onDisk >= 0 ? std::min(recorded.least, onDisk) : recorded.least;
         QVERIFY(listedFiles().isEmpty());
 
         Program again;
@@ -233,8 +275,8 @@ private Q_SLOTS:
         QVERIFY(again.waitForExit(0));
 
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
-            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(seconds >= shortest - kKillLoss && seconds <= recorded.most + kLengthTolerance,
+            qPrintable(recorded.describe(seconds) + QStringLiteral(", %1 s on the disk after the kill").arg(onDisk)));
         QCOMPARE(decodeErrors(recording), QString());
         // Recovered once: a third start finds nothing left to recover.
         QCOMPARE(logCount(notice), 1);
@@ -254,10 +296,12 @@ private Q_SLOTS:
         QString recording;
         Program program;
         QVERIFY(program.waitUntilShown(1));
-        QElapsedTimer clock;
-        QVERIFY(program.startRecording(disk, &recording, &clock));
-        QTest::qWait(3000);
-        const double recorded = clock.elapsed() / 1000.0;
+        RecordedTime recorded;
+        QVERIFY(program.startRecording(disk, &recording, &recorded));
+        // Until two fragments (2 s each) are on the disk: a starved machine writes less than the time allows.
+        QVERIFY(SCTestEnv::waitFor([&] { return SCTestEnv::readFile(recording).count("moof") >= 2; }, kWaitMs));
+        const double onDisk = 2 * 2.0;
+        recorded.ending();
         // Another program takes every byte that is left at once.
         {
             QFile filler(disk + QStringLiteral("/filler"));
@@ -267,6 +311,7 @@ private Q_SLOTS:
         }
         QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
             qPrintable(logText().right(2000)));
+        recorded.ended();
         const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
         QVERIFY2(SCTestEnv::waitFor([&] { return listedFiles().contains(recording); }, kWaitMs), qPrintable(said));
         QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Stopped")); }, kWaitMs));
@@ -277,7 +322,8 @@ private Q_SLOTS:
         // The message says the recording is kept: the file plays up to (about) the moment the disk filled.
         QVERIFY2(said.contains(QStringLiteral("What was recorded until then is kept")), qPrintable(said));
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + 1.0, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(seconds >= std::min(recorded.least, onDisk) - kKillLoss && seconds <= recorded.most + kLengthTolerance,
+            qPrintable(recorded.describe(seconds)));
         const QString errors = decodeErrors(recording);
         QVERIFY2(!errors.startsWith(QStringLiteral("ffmpeg exited")), qPrintable(errors));
     }
@@ -287,14 +333,15 @@ private Q_SLOTS:
         QString recording;
         Program program;
         QVERIFY(program.waitUntilShown(1));
-        QElapsedTimer clock;
-        QVERIFY(program.startRecording(folder(), &recording, &clock));
+        RecordedTime recorded;
+        QVERIFY(program.startRecording(folder(), &recording, &recorded));
         QTest::qWait(3000);
-        const double recorded = clock.elapsed() / 1000.0;
+        recorded.ending();
         QVERIFY(QDir(folder()).removeRecursively());
 
         QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("Warning: Recording stopped by itself: ")); }, kWaitMs),
             qPrintable(logText().right(2000)));
+        recorded.ended();
         const QString said = logText().section(QStringLiteral("Warning: Recording stopped by itself: "), 1).section(u'\n', 0, 0);
         QVERIFY2(said.contains(QStringLiteral("was removed during the recording")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("saved again")), qPrintable(said));
@@ -306,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForExit(0));
 
         const double seconds = probedDuration(recording);
-        QVERIFY2(qAbs(seconds - recorded) <= kLengthTolerance + 0.25, qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kLengthTolerance + 0.25, kLengthTolerance + 0.25), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
     }
 

@@ -2,7 +2,6 @@
 #include "sc-test-env.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -129,15 +128,13 @@ QString TestCursorEffects::record(const QString& name, int clickAfterMs, int but
         "software", 0);
     if (engine.startRecording() != 0)
         return {};
-    // The clock starts once frames reach the file: a busy machine can take a while to get there.
+    // Times on the recording's own clock: its frames, 30 a second, counted from the first.
     SCTestEnv::waitFor([&] { return engine.output && obs_output_get_total_frames(engine.output) > 0; }, kWriteTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
     if (clickAfterMs >= 0) {
-        SCTestEnv::waitFor([&] { return clock.elapsed() >= clickAfterMs; }, clickAfterMs + 1000);
+        waitForFrames(engine, 1 + clickAfterMs * 30 / 1000, kWriteTimeoutMs);
         SCTestEnv::run("xdotool", { "click", QString::number(button) });
     }
-    SCTestEnv::waitFor([&] { return clock.elapsed() >= kRecordMs; }, kRecordMs + 1000);
+    waitForFrames(engine, 1 + kRecordMs * 30 / 1000, kWriteTimeoutMs);
     engine.stopRecording(false);
     return engine.recordingFiles().value(0);
 }

@@ -1,7 +1,6 @@
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
@@ -53,10 +52,7 @@ private Q_SLOTS:
         engine.setupFFmpeg(base, kVideoSize.width(), kVideoSize.height(), 30, SCRecordingQuality::Standard,
             OutputFormat::MP4, 0, "software", 0);
         QCOMPARE(engine.startRecording(), 0);
-        QVERIFY(SCTestEnv::waitFor([&] { return obs_output_get_total_frames(engine.output) > 0; }, kWriteTimeoutMs));
-        QElapsedTimer clock;
-        clock.start();
-        SCTestEnv::waitFor([&] { return clock.elapsed() >= kRecordMs; }, kRecordMs + 1000);
+        QVERIFY(waitForFrames(engine, kRecordMs * 30 / 1000, kWriteTimeoutMs + kRecordMs));
         QCOMPARE(engine.stopRecording(false), 0);
         const QJsonObject probed = probe(base + ".mp4");
         QVERIFY(codecs(probed).contains("h264"));

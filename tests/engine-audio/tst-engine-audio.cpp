@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 using namespace SCEngineFixture;
@@ -215,15 +216,24 @@ void TestEngineAudio::playerMeter_withoutMicrophoneMeter_emitsMicrophoneZeros()
 
 void TestEngineAudio::levels_notShown_stopUntilShownAgain()
 {
-    // Ten meter periods without a level signal while no meter shows them.
-    constexpr int kQuietMs = 160;
+    // No level signal while no meter shows them, over ten periods of a meter of the test's own on
+    // the same source (its levels keep coming: the source's sound goes on).
     int emissions = 0;
     const QMetaObject::Connection levels = connect(&engine, &OBSWrapper::playerVolumeDataChange, this,
         [&](const float*, const float*, const float*) { ++emissions; });
     engine.setLevelsShown(false);
     QCoreApplication::processEvents();
     emissions = 0;
-    QTest::qWait(kQuietMs);
+    std::atomic<int> ticks { 0 };
+    const auto tick = [](void* data, const float*, const float*, const float*) { ++*static_cast<std::atomic<int>*>(data); };
+    obs_volmeter_t* own = obs_volmeter_create(OBS_FADER_LOG);
+    QVERIFY(obs_volmeter_attach_source(own, engine.playerSource));
+    obs_volmeter_add_callback(own, tick, &ticks);
+    const bool ticked = SCTestEnv::waitFor([&] { return ticks >= 10; }, 5000);
+    obs_volmeter_remove_callback(own, tick, &ticks);
+    obs_volmeter_detach_source(own);
+    obs_volmeter_destroy(own);
+    QVERIFY(ticked);
     QCOMPARE(emissions, 0);
 
     engine.setLevelsShown(true);

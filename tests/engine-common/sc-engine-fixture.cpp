@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScreen>
+#include <QTest>
 
 SCStatusLog::SCStatusLog(OBSWrapper& engine)
 {
@@ -33,6 +34,28 @@ void SCStatusLog::clear()
 bool SCStatusLog::waitForCount(int code, int count, int timeoutMs)
 {
     return SCTestEnv::waitFor([&] { return codes().count(code) >= count; }, timeoutMs);
+}
+
+void SCRecordingStretch::runFor(int ms) const
+{
+    QTest::qWait(int(std::max<qint64>(0, ms - inner.elapsed())));
+}
+
+void SCRecordingStretch::ending(SCTestEngine& engine)
+{
+    ending();
+    frames = engine.output ? int(obs_output_get_total_frames(engine.output)) : 0;
+}
+
+bool SCRecordingStretch::holds(double seconds, double slack) const
+{
+    const double shortest = frames >= 0 ? frames / 30.0 : least;
+    return seconds >= shortest - slack && seconds <= most + slack;
+}
+
+QString SCRecordingStretch::describe(double seconds) const
+{
+    return QStringLiteral("%1 s, recorded between %2 and %3 s, %4 frames taken").arg(seconds).arg(least).arg(most).arg(frames);
 }
 
 namespace SCEngineFixture {
@@ -61,6 +84,20 @@ bool startEngine(OBSWrapper& engine, QString* logPath)
 bool onSoftwareFramePath()
 {
     return qgetenv("ZENTRAVO_FRAME_PATH") == "software";
+}
+
+bool waitForFrames(SCTestEngine& engine, int frames, int timeoutMs)
+{
+    return SCTestEnv::waitFor(
+        [&] { return engine.output && int(obs_output_get_total_frames(engine.output)) >= frames; }, timeoutMs);
+}
+
+bool settle(OBSWrapper& engine)
+{
+    bool markerRan = false;
+    QMetaObject::invokeMethod(&engine, [&markerRan] { markerRan = true; }, Qt::QueuedConnection);
+    const uint32_t ticks = obs_get_total_frames();
+    return SCTestEnv::waitFor([&] { return markerRan && obs_get_total_frames() >= ticks + 3; }, 10000);
 }
 
 QString firstTarget(OBSWrapper& engine)

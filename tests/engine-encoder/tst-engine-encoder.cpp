@@ -11,7 +11,7 @@ using namespace SCEngineFixture;
 
 namespace {
 
-constexpr int kRecordMs = 1500;
+constexpr int kRecordFrames = 45;
 constexpr int kWaitMs = 15000;
 
 // GPU encoder types this machine lacks. Registering them makes their providers "present"; they
@@ -267,7 +267,7 @@ void TestEngineEncoder::start_whenGpuFfmpegEncoderCannotOpen_restartsWithX264()
     QVERIFY(waitForRestart(restartsBefore + 1));
     QVERIFY(engine.isRecordingStart());
     QVERIFY(!engine.usingHardwareEncoder);
-    QTest::qWait(kRecordMs);
+    QVERIFY(waitForFrames(engine, kRecordFrames));
     QCOMPARE(engine.stopRecording(false), 0);
 
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
@@ -295,7 +295,7 @@ void TestEngineEncoder::start_whenGpuTextureEncoderFails_restartsWithX264()
     QVERIFY(readText(logPath).contains(QLatin1String("[encoder] Hardware H.264 failed to start; retrying with x264")));
     QVERIFY(waitForRestart(restartsBefore + 1));
     QVERIFY(!engine.usingTexturePath);
-    QTest::qWait(kRecordMs);
+    QVERIFY(waitForFrames(engine, kRecordFrames));
     QCOMPARE(engine.stopRecording(false), 0);
 
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
@@ -314,12 +314,12 @@ void TestEngineEncoder::recording_whenGpuEncoderFailsMidway_continuesInNewFileAn
     const int restartsBefore = logCount(QStringLiteral("Recording restarted with software x264"));
     QCOMPARE(engine.startRecording(), 0);
     QVERIFY(SCTestEnv::waitFor([&] { return obs_output_active(engine.output); }, kWaitMs));
-    QTest::qWait(kRecordMs);
+    QVERIFY(waitForFrames(engine, kRecordFrames));
 
     obs_output_signal_stop(engine.output, OBS_OUTPUT_ENCODE_ERROR);
     QVERIFY(waitForRestart(restartsBefore + 1));
     QCOMPARE(statuses.codes(), QList<int> { 0 });
-    QTest::qWait(kRecordMs);
+    QVERIFY(waitForFrames(engine, kRecordFrames));
     QCOMPARE(engine.stopRecording(false), 0);
 
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
@@ -385,7 +385,8 @@ void TestEngineEncoder::setup_rightAfterOutputStoppedByItself_releasesItSafely()
             QStringLiteral("software"), 0);
         QCOMPARE(engine.startRecording(), 0);
         QVERIFY(SCTestEnv::waitFor([&] { return obs_output_active(engine.output); }, kWaitMs));
-        QTest::qWait(200);
+        // Frames on their way to the output when it stops.
+        QVERIFY(waitForFrames(engine, 3));
         obs_output_signal_stop(engine.output, OBS_OUTPUT_SUCCESS);
         QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
         engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0,

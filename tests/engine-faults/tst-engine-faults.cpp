@@ -247,7 +247,9 @@ void TestEngineFaults::record_longNameThatFits_records()
         QStringLiteral("software"), 0);
     QCOMPARE(engine.startRecording(), 0);
     QVERIFY(engine.recordingError().isEmpty());
-    QTest::qWait(2500);
+    // Until the first segment is written and listed.
+    QVERIFY(SCTestEnv::waitFor([&] { return readText(path + QStringLiteral(".m3u8")).contains(QLatin1String("#EXTINF")); },
+        30000));
     QCOMPARE(engine.stopRecording(false), 0);
     QCOMPARE(engine.recordingFiles(), QStringList { path + QStringLiteral(".m3u8") });
 }
@@ -275,7 +277,7 @@ void TestEngineFaults::record_whenDiskFills_stopsOnceWithPlayableFile()
 
     // The caller's own stop afterwards neither reports a second 2 nor calls the stop a failure.
     QCOMPARE(engine.stopRecording(false), 0);
-    QTest::qWait(200);
+    QVERIFY(settle(engine));
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
 
     const QString file = path + QStringLiteral(".mp4");
@@ -301,7 +303,7 @@ void TestEngineFaults::record_whenOutputFailsByItself_reportsReasonAndStopsOnce(
 
     // The caller's stop afterwards says the recording failed and reports no second 2.
     QCOMPARE(engine.stopRecording(false), -1);
-    QTest::qWait(200);
+    QVERIFY(settle(engine));
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
 }
 

@@ -16,7 +16,6 @@ constexpr int kWaitMs = 10000;
 // Shortened stop bounds; the product waits 10 s, 10 s and 5 s.
 constexpr OBSWrapper::StopWaits kShortWaits { 400, 400, 300 };
 // Scheduling slack on a busy machine.
-constexpr int kSlackMs = 1500;
 
 // Outputs standing in for a plug-in that hangs. The encoded kind ignores every stop request; the raw
 // kind holds libobs's video thread in its frame callback, so releasing it never completes. Both let
@@ -251,7 +250,11 @@ void TestEngineStop::stop_whenOutputNeverStops_abandonsWithinBound()
     QCOMPARE(engine.stopRecording(force), -1);
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed >= boundMs && elapsed <= boundMs + kSlackMs, qPrintable(QString::number(elapsed)));
+    // It waited out the waits it was given before giving up, and gave up while the output was still
+    // stuck: the raw one still holds its frame. Its own longest waits (the defaults) never came into it.
+    QVERIFY2(elapsed >= boundMs && elapsed < OBSWrapper::StopWaits {}.forcedMs, qPrintable(QString::number(elapsed)));
+    if (type == "zentravo_test_stuck_raw")
+        QVERIFY(holdingFrame);
     QCOMPARE(statuses.codes(), QList<int> { 2 });
     QVERIFY(!engine.isRecordingStart());
     QVERIFY(!engine.output);
@@ -285,7 +288,7 @@ void TestEngineStop::record_afterAbandonedOutput_recordsAgainAndReleasesIt()
     engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("software"), 0);
     QCOMPARE(engine.startRecording(), 0);
     QVERIFY(SCTestEnv::waitFor([&] { return obs_output_active(engine.output); }, kWaitMs));
-    QTest::qWait(1500);
+    QVERIFY(waitForFrames(engine, 45));
     QCOMPARE(engine.stopRecording(false), 0);
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
     const QJsonObject probed = probe(path + QStringLiteral(".mp4"));

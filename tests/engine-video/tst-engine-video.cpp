@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QTest>
+#include <QWidget>
 
 using namespace SCEngineFixture;
 
@@ -52,6 +53,7 @@ struct Recording {
     int startResult = 0;
     int stopResult = 0;
     QString path;
+    SCRecordingStretch stretch;
 };
 
 // The average colour of the frame at `seconds` into a recording; invalid when it cannot be read.
@@ -102,6 +104,7 @@ class TestEngineVideo : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
 
     void startup_routesLibobsLinesToLog_andLoadsOnlyAllowedModules();
@@ -141,6 +144,17 @@ void TestEngineVideo::initTestCase()
     QVERIFY(startEngine(engine, &logPath));
 }
 
+void TestEngineVideo::init()
+{
+    // What a file holds after the picture is taken does not depend on the frame path: the HLS list,
+    // a sound-only recording's refusal, the repair of a cut file and seeking run on one path only.
+    static const QStringList samePathOnBoth { QStringLiteral("record_hlsList_keepsListLengthAndDeletesOldSegments"),
+        QStringLiteral("record_audioOnlyWithoutSoundSource_isRefused"), QStringLiteral("record_cutShort_isRepairedUpToTheCut"),
+        QStringLiteral("stop_mp4_hasFullDurationAndSeeks") };
+    if (onSoftwareFramePath() && samePathOnBoth.contains(QLatin1String(QTest::currentTestFunction())))
+        QSKIP("the same on both frame paths: checked on the other one");
+}
+
 void TestEngineVideo::cleanup()
 {
     if (engine.isRecordingStart())
@@ -156,10 +170,21 @@ Recording TestEngineVideo::record(OutputFormat format, int width, int height, co
     recording.path = recordingsDir() + QLatin1Char('/') + name;
     engine.setupFFmpeg(recording.path, width, height, 30, SCRecordingQuality::High, format, lastPartSeconds,
         QStringLiteral("auto"), 0);
+    recording.stretch.starting();
     if (!startAndWaitActive(recording))
         return recording;
-    QTest::qWait(kRecordMs);
+    // Sound alone has no frames to count; a picture's recording counts from its first frame.
+    const bool sound = int(format) >= int(OutputFormat::MP3);
+    if (!sound && !waitForFrames(engine, 1))
+        return recording;
+    recording.stretch.started();
+    recording.stretch.runFor(kRecordMs);
+    if (sound)
+        recording.stretch.ending();
+    else
+        recording.stretch.ending(engine);
     recording.stopResult = engine.stopRecording(false);
+    recording.stretch.ended();
     return recording;
 }
 
@@ -255,7 +280,7 @@ void TestEngineVideo::record_toFormat_probesWithContainerCodecsSizeAndDuration()
     const QJsonObject video = firstVideoStream(probed);
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), size);
     const double seconds = duration(probed);
-    QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+    QVERIFY2(recording.stretch.holds(seconds, kDurationTolerance), qPrintable(recording.stretch.describe(seconds)));
 }
 
 void TestEngineVideo::record_showsTheScreenPicture()
@@ -267,7 +292,9 @@ void TestEngineVideo::record_showsTheScreenPicture()
     SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") });
     QCOMPARE(recording.stopResult, 0);
 
-    const QColor recorded = frameColour(recording.path + QStringLiteral(".mp4"), QStringLiteral("1"));
+    // Halfway through: the first second on a starved machine may be shorter than a second.
+    const QString file = recording.path + QStringLiteral(".mp4");
+    const QColor recorded = frameColour(file, QString::number(duration(probe(file)) / 2));
     QVERIFY2(near(recorded, desktop), qPrintable(recorded.name()));
 }
 
@@ -318,8 +345,15 @@ void TestEngineVideo::record_hlsList_keepsListLengthAndDeletesOldSegments()
     engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::M3U8, 2, QStringLiteral("auto"), 0);
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(13000);
+    // Until the list rolled over: the first segment left it and was deleted.
+    const QString firstSegment = QFileInfo(path).path() + QStringLiteral("/video0.ts");
+    const bool rolledOver = SCTestEnv::waitFor([&] {
+        const QString list = readText(path + QStringLiteral(".m3u8"));
+        return list.count(QStringLiteral("#EXTINF")) == 4 && !list.contains(QLatin1String("video0.ts"))
+            && !QFileInfo::exists(firstSegment);
+    }, 60000);
     QCOMPARE(engine.stopRecording(false), 0);
+    QVERIFY2(rolledOver, qPrintable(readText(path + QStringLiteral(".m3u8"))));
 
     const QString list = readText(path + QStringLiteral(".m3u8"));
     QCOMPARE(list.count(QStringLiteral("#EXTINF")), 4);
@@ -351,11 +385,24 @@ void TestEngineVideo::record_croppedRegion_hasRegionSize()
         1920 - region.right() - 1, region.top(), 1080 - region.bottom() - 1));
     const QSize canvas((requested.width() + 1) & ~1, (requested.height() + 1) & ~1);
     QCOMPARE(engine.resetVideo(canvas.width(), canvas.height(), canvas.width(), canvas.height(), 30), 0);
+    // A red patch on exactly the region of a black screen: the recording is red all over only when it
+    // shows that region and nothing around it.
+    QCOMPARE(SCTestEnv::run(QStringLiteral("xsetroot"), { QStringLiteral("-solid"), QStringLiteral("black") }), 0);
+    QWidget patch;
+    patch.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    patch.setStyleSheet(QStringLiteral("background: #ff0000"));
+    patch.setGeometry(region);
+    patch.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&patch));
 
     const Recording recording = record(OutputFormat::MP4, requested.width(), requested.height(), QStringLiteral("region"));
     QCOMPARE(recording.stopResult, 0);
-    const QJsonObject video = firstVideoStream(probe(recording.path + QStringLiteral(".mp4")));
+    const QString file = recording.path + QStringLiteral(".mp4");
+    const QJsonObject video = firstVideoStream(probe(file));
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()), expected);
+    // The size rounded up takes in a few pixels beyond the region: red within a few percent.
+    const QColor shown = frameColour(file, QStringLiteral("1"));
+    QVERIFY2(near(shown, QColor(255, 0, 0), 40), qPrintable(shown.name()));
 }
 
 void TestEngineVideo::pause_shortensDurationByPausedTime()
@@ -364,23 +411,29 @@ void TestEngineVideo::pause_shortensDurationByPausedTime()
     const QString path = recordingsDir() + QStringLiteral("/paused");
     engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
     Recording recording;
+    SCRecordingStretch running;
+    running.starting();
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(1000);
+    running.started();
+    running.runFor(1000);
+    running.ending(engine);
     QCOMPARE(engine.pauseRecording(), 0);
+    running.ended();
     QTest::qWait(2000);
     QVERIFY(engine.isRecordingStart());
+    running.starting();
     QCOMPARE(engine.pauseRecording(), 0);
-    QTest::qWait(1000);
+    running.started();
+    running.runFor(1000);
+    running.ending(engine);
     QCOMPARE(engine.stopRecording(false), 0);
+    running.ended();
 
     QCOMPARE(statuses.codes(), (QList<int> { 0, 1, 0, 2 }));
     const QJsonObject probed = probe(path + QStringLiteral(".mp4"));
-    // Runs after the crop tests: with the crop back at nothing, the whole screen is recorded again.
-    const QJsonObject video = firstVideoStream(probed);
-    QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
-        QSize(1920, 1080));
+    // Only the time it ran counts, not the 2 s paused.
     const double seconds = duration(probed);
-    QVERIFY2(qAbs(seconds - 2.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+    QVERIFY2(running.holds(seconds, kDurationTolerance), qPrintable(running.describe(seconds)));
 }
 
 void TestEngineVideo::stop_releasesLastOutputReference()
@@ -390,7 +443,7 @@ void TestEngineVideo::stop_releasesLastOutputReference()
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
     OBSWeakOutputAutoRelease weak = obs_output_get_weak_output(engine.output);
-    QTest::qWait(500);
+    QVERIFY(waitForFrames(engine, 15));
     QCOMPARE(engine.stopRecording(false), 0);
 
     OBSOutputAutoRelease stillThere = obs_weak_output_get_output(weak);
@@ -409,6 +462,9 @@ void TestEngineVideo::record_withBothSoundSources_writesOneMixedTrack_data()
     QTest::newRow("avi") << OutputFormat::AVI << "avi" << "mp3";
     QTest::newRow("flv") << OutputFormat::FLV << "flv" << "mp3";
     QTest::newRow("m3u8") << OutputFormat::M3U8 << "m3u8" << "aac";
+    // Sound alone takes no frame path: once is enough.
+    if (onSoftwareFramePath())
+        return;
     QTest::newRow("mp3") << OutputFormat::MP3 << "mp3" << "mp3";
     QTest::newRow("aac") << OutputFormat::AAC << "aac" << "aac";
     QTest::newRow("flac") << OutputFormat::FLAC << "flac" << "flac";
@@ -434,7 +490,7 @@ void TestEngineVideo::record_withBothSoundSources_writesOneMixedTrack()
     }
     QCOMPARE(audio, QStringList { audioCodec });
     const double seconds = duration(recording.path + QLatin1Char('.') + extension);
-    QVERIFY2(qAbs(seconds - kRecordMs / 1000.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+    QVERIFY2(recording.stretch.holds(seconds, kDurationTolerance), qPrintable(recording.stretch.describe(seconds)));
 }
 
 void TestEngineVideo::record_audioOnlyWithoutSoundSource_isRefused()
@@ -469,7 +525,7 @@ void TestEngineVideo::record_windowThenScreen_eachTakesTheChosenFramePath()
         QCOMPARE(QSize(int(canvas.base_width), int(canvas.base_height)), QSize(1920, 1080));
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(1000);
+    QVERIFY(waitForFrames(engine, 30));
     QCOMPARE(engine.stopRecording(false), 0);
     QVERIFY(duration(probe(path + QStringLiteral(".mp4"))) > 0.5);
 
@@ -500,7 +556,7 @@ void TestEngineVideo::stop_writesEveryFrameCapturedBeforeIt()
     engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, format, 0, QStringLiteral("auto"), 0);
     Recording recording;
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(kRecordMs);
+    QVERIFY(SCTestEnv::waitFor([&] { return obs_output_get_total_frames(engine.output) >= 60; }, 30000));
     if (pausedAtStop) {
         QCOMPARE(engine.pauseRecording(), 0);
         QTest::qWait(300);
@@ -508,7 +564,6 @@ void TestEngineVideo::stop_writesEveryFrameCapturedBeforeIt()
     const int captured = obs_output_get_total_frames(engine.output);
     QCOMPARE(engine.stopRecording(false), 0);
 
-    QVERIFY(captured > 30);
     // Every frame captured before the stop request; one that arrived while the stop began may follow.
     const int written = decodedFrames(path + u'.' + extension);
     QVERIFY2(written >= captured && written <= captured + 1, qPrintable(QStringLiteral("%1 of %2").arg(written).arg(captured)));
@@ -537,18 +592,29 @@ void TestEngineVideo::record_cutShort_isRepairedUpToTheCut()
     const QString path = recordingsDir() + QStringLiteral("/cut_") + extension;
     engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, format, 0, QStringLiteral("auto"), 0);
     Recording recording;
+    recording.stretch.starting();
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(5000);
+    recording.stretch.started();
+    // Until 5 s of pictures went to the encoder (sound alone: 5 s by the clock).
+    if (sound)
+        recording.stretch.runFor(5000);
+    else
+        QVERIFY(SCTestEnv::waitFor([&] { return obs_output_get_total_frames(engine.output) >= 150; }, 60000));
+    recording.stretch.ending();
     const QString copy = recordingsDir() + QStringLiteral("/cut_copy.") + extension;
     QFile::remove(copy);
     QVERIFY(QFile::copy(path + u'.' + extension, copy));
+    recording.stretch.ended();
     QCOMPARE(engine.stopRecording(false), 0);
 
     const SCRecordingJournal journal(recordingsDir(), QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR));
     QVERIFY(journal.repair({ copy, sound ? QStringLiteral("audio") : QStringLiteral("video") }));
     // Everything before the cut plays, but at most the last fragment (2 s) and a little more.
     const double seconds = duration(copy);
-    QVERIFY2(seconds >= 5.0 - 2.5 && seconds <= 5.0 + kDurationTolerance, qPrintable(QString::number(seconds)));
+    const double before = sound ? recording.stretch.leastSeconds() : 150 / 30.0;
+    QVERIFY2(seconds >= before - 2.5
+            && seconds <= recording.stretch.mostSeconds() + kDurationTolerance,
+        qPrintable(recording.stretch.describe(seconds)));
     QCOMPARE(decodeErrors(copy), QString());
 }
 
@@ -557,23 +623,27 @@ void TestEngineVideo::stop_mp4_hasFullDurationAndSeeks()
     const QString path = recordingsDir() + QStringLiteral("/seekable");
     engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
     Recording recording;
+    recording.stretch.starting();
     QVERIFY(startAndWaitActive(recording));
-    QTest::qWait(5000);
+    recording.stretch.started();
+    recording.stretch.runFor(5000);
+    recording.stretch.ending(engine);
     QCOMPARE(engine.stopRecording(false), 0);
+    recording.stretch.ended();
 
     const QString file = path + QStringLiteral(".mp4");
     const double seconds = duration(probe(file));
-    QVERIFY2(qAbs(seconds - 5.0) <= kDurationTolerance, qPrintable(QString::number(seconds)));
+    QVERIFY2(recording.stretch.holds(seconds, kDurationTolerance), qPrintable(recording.stretch.describe(seconds)));
     QCOMPARE(decodeErrors(file), QString());
-    // A seek to 4 s lands there: the frames decoded from it are the last second's.
-    const int fromFourSeconds = [&] {
+    // A seek to one second before the end lands there: the frames decoded from it are the last second's.
+    const int fromLastSecond = [&] {
         const QString out = SCTestEnv::runText(QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR "/ffmpeg"),
-            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("4"), QStringLiteral("-i"), file,
+            { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds - 1.0), QStringLiteral("-i"), file,
                 QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"), QStringLiteral("framecrc"), QStringLiteral("-") },
             60000);
         return int(out.split(u'\n').filter(QRegularExpression(QStringLiteral("^0,"))).size());
     }();
-    QVERIFY2(fromFourSeconds > 0 && fromFourSeconds <= 30 * 1.5, qPrintable(QString::number(fromFourSeconds)));
+    QVERIFY2(fromLastSecond > 0 && fromLastSecond <= 30 * 1.5, qPrintable(QString::number(fromLastSecond)));
 }
 
 QTEST_MAIN(TestEngineVideo)

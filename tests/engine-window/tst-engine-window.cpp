@@ -3,7 +3,6 @@
 #include "sc-engine-fixture.h"
 #include "sc-test-env.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -112,9 +111,7 @@ private:
     // the video and starts a recording.
     bool startWindowRecording(const QByteArray& target, const QSize& video, const QString& name);
     bool stopAndKeep(QString* file);
-    // True when the capture source draws the window: libobs's own window capture needs an EGL image
-    // of the window's pixmap, which Mesa cannot make on a server without DRI (Xvfb).
-    bool pictureRecorded() const;
+    int framesSoFar() const;
 
     SCTestEngine engine;
     QString logPath;
@@ -141,11 +138,6 @@ void TestEngineWindow::cleanup()
         engine.stopRecording(false);
 }
 
-bool TestEngineWindow::pictureRecorded() const
-{
-    return onSoftwareFramePath() || obs_source_get_base_width(engine.captureSource) > 0;
-}
-
 bool TestEngineWindow::startWindowRecording(const QByteArray& target, const QSize& video, const QString& name)
 {
     OBSDataAutoRelease settings = obs_source_get_settings(engine.captureSource);
@@ -161,6 +153,11 @@ bool TestEngineWindow::startWindowRecording(const QByteArray& target, const QSiz
         return false;
     return engine.startRecording() == 0
         && SCTestEnv::waitFor([this] { return engine.output && obs_output_active(engine.output); }, kStartTimeoutMs);
+}
+
+int TestEngineWindow::framesSoFar() const
+{
+    return engine.output ? int(obs_output_get_total_frames(engine.output)) : 0;
 }
 
 bool TestEngineWindow::stopAndKeep(QString* file)
@@ -188,10 +185,10 @@ void TestEngineWindow::updateRecordItem_anotherScreenWithCropFilterThere_records
             QStringLiteral("auto"), 0);
         QCOMPARE(engine.startRecording(), 0);
         QVERIFY(SCTestEnv::waitFor([this] { return engine.output && obs_output_active(engine.output); }, kStartTimeoutMs));
-        QTest::qWait(1200);
+        QVERIFY(waitForFrames(engine, 36));
         QString file;
         QVERIFY(stopAndKeep(&file));
-        const QImage frame = frameAt(file, 0.8);
+        const QImage frame = frameAt(file, duration(probe(file)) / 2);
         QVERIFY(!frame.isNull());
         covered.append(near(frame.pixelColor(480, 540), kCoverColour) ? QStringLiteral("covered") : QStringLiteral("desktop"));
     }
@@ -215,10 +212,12 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
 
     QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
     SCStatusLog statuses(engine);
+    SCRecordingStretch stretch;
+    stretch.starting();
     QVERIFY(startWindowRecording(targetOf(*window), QSize(640, 360), QStringLiteral("window")));
-    // Each phase's middle on the recording's clock, and whether the window is shown then.
-    QElapsedTimer clock;
-    clock.start();
+    stretch.started();
+    // Each phase's middle on the recording's clock (its frames at 30 a second), and whether the
+    // window is shown then.
     QList<QPair<double, bool>> middles;
     const std::function<void()> steps[] = {
         [&] { window->move(700, 500); },
@@ -229,25 +228,30 @@ void TestEngineWindow::record_window_followsItsMovesAndSize_thenGoesBlackWhenItG
         [] {},
     };
     for (const auto& step : steps) {
-        const double begin = clock.elapsed() / 1000.0;
-        QTest::qWait(1200);
-        middles.append({ (begin + clock.elapsed() / 1000.0) / 2, window && window->isVisible() });
+        const int begin = framesSoFar();
+        QVERIFY(waitForFrames(engine, begin + 36));
+        middles.append({ (begin + framesSoFar()) / 60.0, window && window->isVisible() });
         step();
     }
     // The recording goes on without its window, as on libobs's canvas: no status until the stop.
     QVERIFY(engine.isRecordingStart());
     QCOMPARE(statuses.codes(), QList<int> { 0 });
     QString file;
+    stretch.ending(engine);
     QVERIFY(stopAndKeep(&file));
+    stretch.ended();
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
 
     const QJsonObject video = firstVideoStream(probe(file));
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
         QSize(640, 360));
     const double seconds = duration(probe(file));
-    QVERIFY2(qAbs(seconds - 7.2) <= 0.8, qPrintable(QString::number(seconds)));
-    if (!pictureRecorded())
-        QSKIP("libobs's window capture draws nothing here (no EGL image of a window's pixmap without DRI)");
+    QVERIFY2(stretch.holds(seconds, 0.5), qPrintable(stretch.describe(seconds)));
+    // libobs's own window capture (the other path) needs an EGL image of the window's pixmap, which
+    // Mesa cannot make on a server without DRI (Xvfb): the window's picture is the software path's,
+    // and an empty one fails below.
+    if (!onSoftwareFramePath())
+        QSKIP("libobs's window capture draws no window on a server without DRI");
 
     const QList<QPoint> points { QPoint(160, 180), QPoint(560, 180) };
     for (const auto& [at, shown] : std::as_const(middles)) {
@@ -285,22 +289,20 @@ void TestEngineWindow::record_croppedWindow_hasCropSize_andCursorHighlightAtTheP
     engine.captureMouseCursor(true);
 
     QVERIFY(startWindowRecording(targetOf(window), QSize(320, 360), QStringLiteral("cropped")));
-    QTest::qWait(1200);
+    QVERIFY(waitForFrames(engine, 36));
     QString file;
     QVERIFY(stopAndKeep(&file));
 
     const QJsonObject video = firstVideoStream(probe(file));
     QCOMPARE(QSize(video.value(QStringLiteral("width")).toInt(), video.value(QStringLiteral("height")).toInt()),
         QSize(320, 360));
-    if (!pictureRecorded())
-        QSKIP("libobs's window capture draws nothing here (no EGL image of a window's pixmap without DRI)");
     if (!onSoftwareFramePath())
-        QSKIP("libobs's window capture draws no cursor effects");
+        QSKIP("libobs's window capture draws no window on a server without DRI, nor cursor effects");
 
     // Left of the pointer's hot spot lies the circle, not the arrow; far from it, the window alone.
     const QPoint inCircle = pointer - QPoint(320, 0) - QPoint(8, 0);
     const QPoint farAway(60, 300);
-    const QImage frame = frameAt(file, 0.8);
+    const QImage frame = frameAt(file, duration(probe(file)) / 2);
     QVERIFY(!frame.isNull());
     QVERIFY2(near(frame.pixelColor(farAway), kRightColour), qPrintable(describe(frame, { farAway })));
     const QColor circle = effect.highlightColor;
@@ -316,11 +318,11 @@ void TestEngineWindow::record_windowThatDoesNotExist_recordsBlackFrames()
     QCOMPARE(engine.addSceneSource(RECORD_TYPE_WINDOW), 0);
     SCStatusLog statuses(engine);
     QVERIFY(startWindowRecording("536870911\r\nGone\r\ngone", QSize(640, 360), QStringLiteral("no-window")));
-    QTest::qWait(1200);
+    QVERIFY(waitForFrames(engine, 36));
     QString file;
     QVERIFY(stopAndKeep(&file));
     QCOMPARE(statuses.codes(), (QList<int> { 0, 2 }));
-    const QImage frame = frameAt(file, 0.6);
+    const QImage frame = frameAt(file, duration(probe(file)) / 2);
     QVERIFY(!frame.isNull());
     QVERIFY2(near(frame.pixelColor(320, 180), Qt::black), qPrintable(describe(frame, { QPoint(320, 180) })));
 }

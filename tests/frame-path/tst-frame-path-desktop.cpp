@@ -4,7 +4,6 @@
 #include "sc-test-env.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMutex>
@@ -28,7 +27,7 @@ constexpr QRect kRegion(400, 300, 320, 240);
 constexpr QRect kPatch(440, 340, 60, 60);
 // The pointer's three stops, far enough apart that the highlight circles (15 px) do not meet.
 constexpr QPoint kStops[] = { QPoint(640, 480), QPoint(560, 380), QPoint(470, 500) };
-constexpr int kStageMs = 600;
+constexpr int kStageFrames = 18; // 0.6 s of the recording
 constexpr int kHighlightInside = 12; // pixels from the hot spot, inside the circle, beside the cursor picture
 
 // A plain window of one colour, placed exactly where asked (no window manager moves it).
@@ -142,17 +141,16 @@ void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
     engine.enableMouseEffect(true, effect);
 
     QVERIFY(startRecording(QStringLiteral("changes"), SCRecordingQuality::Best, 0));
-    // Three stages: the patch turns green, then blue, and the pointer moves on each time.
+    // Three stages of the recording's own frames: the patch turns green, then blue, and the pointer
+    // moves on each time.
     const Qt::GlobalColor colors[] = { Qt::red, Qt::green, Qt::blue };
-    QElapsedTimer clock;
-    clock.start();
     for (int stage = 1; stage < 3; ++stage) {
-        QVERIFY(SCTestEnv::waitFor([&] { return clock.elapsed() >= stage * kStageMs; }, kStageMs + 1000));
+        QVERIFY(waitForFrames(engine, stage * kStageFrames, kWriteTimeoutMs));
         patch.setColor(colors[stage]);
         QVERIFY(SCTestEnv::xdotool(
             { "mousemove", QString::number(kStops[stage].x()), QString::number(kStops[stage].y()) }));
     }
-    QVERIFY(SCTestEnv::waitFor([&] { return clock.elapsed() >= 3 * kStageMs; }, kStageMs + 1000));
+    QVERIFY(waitForFrames(engine, 3 * kStageFrames, kWriteTimeoutMs));
     QCOMPARE(engine.stopRecording(false), 0);
     const QString file = engine.recordingFiles().value(0);
     QVERIFY(QFileInfo::exists(file));
@@ -163,7 +161,7 @@ void TestFramePathDesktop::recording_showsEveryChangeAndNoCursorTrail()
                  { "-v", "error", "-i", file, "-vsync", "passthrough", folder + "/f%04d.png" }),
         0);
     const QStringList names = SCTestEnv::filesIn(folder, "f*.png");
-    QVERIFY(names.size() > 20);
+    QVERIFY2(names.size() >= 3 * kStageFrames, qPrintable(QString::number(names.size())));
 
     // Every frame shows the patch in one of its colours, in their order, each colour seen; and the
     // highlight at exactly one of the pointer's stops, the first frame after a move too.

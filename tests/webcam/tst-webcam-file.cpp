@@ -7,11 +7,13 @@
 #include "synthetic-webcam-source.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 #include <csignal>
 #include <unistd.h>
@@ -108,23 +110,34 @@ void TestWebcamFile::recording_keepsLengthAndSize()
     QVERIFY(SCTestEnv::waitFor([&] { return source->isActive(); }, kCameraWaitMs));
 
     const QString path = SCTestEnv::sandbox() + QStringLiteral("/Recording_%1_camera.mp4").arg(QTest::currentDataTag()).replace(' ', '_');
+    // The recording's length is whatever time passed between the start and the stop, measured
+    // around both calls: at least from the start's return to the stop's call, at most from the
+    // start's call to the stop's return.
+    QElapsedTimer outer;
+    outer.start();
     QVERIFY(window.startRecording(path));
+    QElapsedTimer inner;
+    inner.start();
     if (laterFrameSize.isValid()) {
         QTest::qWait(kRecordMs / 2);
         source->frameSize = laterFrameSize;
-        QTest::qWait(kRecordMs / 2);
-    } else {
-        QTest::qWait(kRecordMs);
     }
+    QTest::qWait(int(std::max<qint64>(0, kRecordMs - inner.elapsed())));
+    const double leastSeconds = inner.elapsed() / 1000.0;
     window.stopRecording();
+    const double mostSeconds = outer.elapsed() / 1000.0;
     QVERIFY(!window.isRecording());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
 
     const Probe file = probe(path);
     QCOMPARE(file.codec, QStringLiteral("h264"));
     QCOMPARE(file.size, QSize(960, 720));
-    QVERIFY2(qAbs(file.frames - 60) <= 2, qPrintable(QString::number(file.frames)));
-    QVERIFY2(qAbs(file.seconds - 2.0) <= 0.2, qPrintable(QString::number(file.seconds)));
+    // One frame of the declared 30 per second of that time, whatever the camera delivered.
+    const QString measured = QStringLiteral("%1 frames, %2 s, recorded between %3 and %4 s")
+                                 .arg(file.frames).arg(file.seconds).arg(leastSeconds).arg(mostSeconds);
+    QVERIFY2(file.frames >= qFloor(leastSeconds * 30) - 1 && file.frames <= qCeil(mostSeconds * 30) + 1, qPrintable(measured));
+    QVERIFY2(file.seconds >= leastSeconds - 0.1 && file.seconds <= mostSeconds + 0.1, qPrintable(measured));
+    QVERIFY2(qAbs(file.seconds - file.frames / 30.0) <= 0.1, qPrintable(measured));
 }
 
 // The encoder dies while pictures are still being piped to it: the writes that fail must not end
