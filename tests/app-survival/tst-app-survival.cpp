@@ -383,7 +383,7 @@ private Q_SLOTS:
     void kill9_earlyInAnMp4_nextStartListsAPlayableFileOrNothingAndSaysWhich_data()
     {
         QTest::addColumn<int>("recordMs");
-        QTest::newRow("at once") << 0;
+        QTest::newRow("at its header") << 0;
         QTest::newRow("at 1 s") << 1000;
     }
 
@@ -396,6 +396,8 @@ private Q_SLOTS:
             QVERIFY(program.waitUntilShown(1));
             QElapsedTimer clock;
             QVERIFY(program.startRecording(folder(), &recording, &clock));
+            // From the moment the output wrote the file's header.
+            QVERIFY(SCTestEnv::waitFor([&] { return QFileInfo(recording).size() > 0; }, kWaitMs));
             if (recordMs > 0)
                 QTest::qWait(recordMs);
             program.signal(SIGKILL);
@@ -542,8 +544,7 @@ private Q_SLOTS:
 
         Program program;
         QVERIFY(program.waitUntilShown(1));
-        QVERIFY2(SCTestEnv::waitFor([] { return logText().contains(QStringLiteral("; left alone")); }, kWaitMs),
-            qPrintable(logText().right(2000)));
+        // The start is done with the record once it has looked at the file.
         QVERIFY(SCTestEnv::waitFor([] { return !QFileInfo::exists(journalPath()); }, kWaitMs));
         program.signal(SIGTERM);
         QVERIFY(program.waitForExit(0));
@@ -552,6 +553,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).isSymLink(), !target.isEmpty());
         QCOMPARE(listedFiles(), QStringList());
         QVERIFY(!logText().contains(QStringLiteral("recovered after Zentravo closed unexpectedly")));
+        QVERIFY2(logText().contains(QStringLiteral("; left alone")), qPrintable(logText().right(2000)));
         QCOMPARE(repairCopies(QFileInfo(path).absolutePath()), QStringList());
     }
 
