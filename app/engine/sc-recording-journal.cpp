@@ -276,44 +276,54 @@ void SCRecordingJournal::setIdentity(const QString& path, const Identity& identi
     });
 }
 
+bool SCRecordingJournal::isOwnFile(Entry& entry, const QString& saveFolder, qint64* size, bool* repaired) const
+{
+    SCLogger* log = SCLogger::instance();
+    // Normalised: a name with "." or ".." parts is judged by where it really leads.
+    const QFileInfo file(QDir::cleanPath(entry.path));
+    if (!QDir::isAbsolutePath(entry.path) || !isRecordingName(file.fileName(), entry.kind)) {
+        log->warning(QStringLiteral("[recovery] %1 is not a recording of this program; left alone").arg(entry.path));
+        return false;
+    }
+    struct stat status {};
+    const std::optional<Identity> current = regularFile(file.filePath(), &status);
+    if (!current || status.st_uid != ::geteuid()) {
+        log->warning(QStringLiteral("[recovery] %1 is gone or is not a file of this program's own; left alone").arg(entry.path));
+        return false;
+    }
+    *size = qint64(status.st_size);
+    *repaired = entry.repaired.isValid() && *current == entry.repaired;
+    if (entry.identity.isValid()) {
+        if (*repaired || *current == entry.identity)
+            return true;
+        log->warning(QStringLiteral("[recovery] %1 is no longer the file this program wrote; left alone").arg(entry.path));
+        return false;
+    }
+    // An entry of an earlier version: only a recording's name right in the save folder.
+    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty() || parent != QFileInfo(saveFolder).canonicalFilePath()) {
+        log->warning(QStringLiteral("[recovery] %1 is outside the recordings folder; left alone").arg(entry.path));
+        return false;
+    }
+    entry.identity = *current;
+    setIdentity(entry.path, entry.identity, false);
+    return true;
+}
+
 SCRecordingJournal::Outcome SCRecordingJournal::recover(const Entry& entryIn, const QString& saveFolder) const
 {
     SCLogger* log = SCLogger::instance();
     Entry entry = entryIn;
-    // Normalised: a name with "." or ".." parts is judged by where it really leads.
+    qint64 size = 0;
+    bool repairedAlready = false;
+    if (!isOwnFile(entry, saveFolder, &size, &repairedAlready))
+        return Outcome::NotOurs;
     const QString path = QDir::cleanPath(entry.path);
-    const QFileInfo file(path);
-    if (!QDir::isAbsolutePath(entry.path) || !isRecordingName(file.fileName(), entry.kind)) {
-        log->warning(QStringLiteral("[recovery] %1 is not a recording of this program; left alone").arg(entry.path));
-        return Outcome::NotOurs;
+    if (repairedAlready) {
+        log->info(QStringLiteral("[recovery] %1 was repaired already").arg(path));
+        return Outcome::Recovered;
     }
-    struct stat status {};
-    const std::optional<Identity> current = regularFile(path, &status);
-    if (!current || status.st_uid != ::geteuid()) {
-        log->warning(QStringLiteral("[recovery] %1 is gone or is not a file of this program's own; left alone").arg(entry.path));
-        return Outcome::NotOurs;
-    }
-    if (entry.identity.isValid()) {
-        if (entry.repaired.isValid() && *current == entry.repaired) {
-            log->info(QStringLiteral("[recovery] %1 was repaired already").arg(path));
-            return Outcome::Recovered;
-        }
-        if (!(*current == entry.identity)) {
-            log->warning(QStringLiteral("[recovery] %1 is no longer the file this program wrote; left alone").arg(entry.path));
-            return Outcome::NotOurs;
-        }
-    } else {
-        // An entry of an earlier version: only a recording's name right in the save folder.
-        const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-        if (parent.isEmpty() || parent != QFileInfo(saveFolder).canonicalFilePath()) {
-            log->warning(QStringLiteral("[recovery] %1 is outside the recordings folder; left alone").arg(entry.path));
-            return Outcome::NotOurs;
-        }
-        entry.identity = *current;
-        setIdentity(entry.path, entry.identity, false);
-    }
-
-    if (status.st_size == 0) {
+    if (size == 0) {
         // Nothing was written before the cut; the empty file is the one the recording created.
         removeEntryName(path);
         log->warning(QStringLiteral("[recovery] %1 was cut short before anything was written").arg(path));
@@ -333,8 +343,8 @@ SCRecordingJournal::Outcome SCRecordingJournal::recover(const Entry& entryIn, co
     }
     if (repair(entry))
         return Outcome::Recovered;
-    const qint64 free = QStorageInfo(file.absolutePath()).bytesAvailable();
-    if (free >= 0 && free < qint64(status.st_size) + kRepairSpareBytes) {
+    const qint64 free = QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable();
+    if (free >= 0 && free < size + kRepairSpareBytes) {
         log->warning(QStringLiteral("[recovery] the disk of %1 has no room for its repair (%2 bytes free); it is kept as it is "
                                     "and repaired at the next start")
                          .arg(path)

@@ -80,6 +80,9 @@ private:
     // ffprobe could not run.
     bool plays(const QString& path, bool* ran = nullptr) const;
     void setIdentity(const QString& path, const Identity& identity, bool repaired) const;
+    // Whether `entry` names a file this program wrote, with its size and whether it is the repaired
+    // copy already; an entry of an earlier version gets the file's identity, in the record too.
+    bool isOwnFile(Entry& entry, const QString& saveFolder, qint64* size, bool* repaired) const;
 
     QString folder;
     QString toolsFolder;

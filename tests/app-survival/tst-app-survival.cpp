@@ -496,6 +496,32 @@ private Q_SLOTS:
         QCOMPARE(decodeErrors(recording), QString());
     }
 
+    void journalNamingAFinishedRecording_listsItUnchanged()
+    {
+        // A run that ended after its recording's output stopped, before the file was listed: the
+        // record says the file is complete, and names the file this program created.
+        const QString path = folder() + QStringLiteral("/Recording_2026_01_02_10-00-00.mp4");
+        QVERIFY(makeMediaFile(path));
+        const QByteArray before = SCTestEnv::readFile(path);
+        struct stat status {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(writeJournal(QJsonArray { QJsonObject { { QStringLiteral("path"), path }, { QStringLiteral("kind"), QStringLiteral("video") },
+            { QStringLiteral("device"), QString::number(status.st_dev) }, { QStringLiteral("inode"), QString::number(status.st_ino) },
+            { QStringLiteral("state"), QStringLiteral("finished") } } }));
+
+        Program program;
+        QVERIFY(program.waitUntilShown(1));
+        const QString notice = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(notice); }, kWaitMs), qPrintable(logText().right(2000)));
+        QVERIFY(SCTestEnv::waitFor([] { return !QFileInfo::exists(journalPath()); }, kWaitMs));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit(0));
+
+        QCOMPARE(listedFiles(), QStringList { path });
+        QCOMPARE(SCTestEnv::readFile(path), before);
+        QVERIFY(!logText().contains(QStringLiteral("[recovery] repairing")));
+    }
+
     void journalNamingAFileItDidNotWrite_leavesItUnchangedAndUnlisted_data()
     {
         // What the record names, and how: `name` below the account's home ("<save>" is the save
