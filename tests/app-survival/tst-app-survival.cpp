@@ -197,13 +197,14 @@ public:
             return false;
         if (!SCTestEnv::waitFor([&] { return logCount(QStringLiteral("Info: Recording started...")) > before; }, kWaitMs))
             return false;
-        // From the moment the file exists: the output opens it right before the first frame.
+        // From the moment the file holds its header: the output writes it right before the first frame
+        // (the recording creates the file empty a little earlier).
         const bool written = SCTestEnv::waitFor([&] {
             const QStringList files = SCTestEnv::filesIn(folder, QStringLiteral("Recording_*.") + extension);
             if (files.isEmpty())
                 return false;
             *recording = folder + u'/' + files.last();
-            return true;
+            return QFileInfo(*recording).size() > 0;
         }, kWaitMs);
         clock->start();
         return written;
@@ -396,8 +397,6 @@ private Q_SLOTS:
             QVERIFY(program.waitUntilShown(1));
             QElapsedTimer clock;
             QVERIFY(program.startRecording(folder(), &recording, &clock));
-            // From the moment the output wrote the file's header.
-            QVERIFY(SCTestEnv::waitFor([&] { return QFileInfo(recording).size() > 0; }, kWaitMs));
             if (recordMs > 0)
                 QTest::qWait(recordMs);
             program.signal(SIGKILL);
