@@ -169,6 +169,14 @@ void OBSWrapper::checkFreeSpace()
     Q_EMIT recordStatusChanged(kStopped);
 }
 
+bool OBSWrapper::recordingDiskFull() const
+{
+    // From the output's settings, which stay as they are while it runs (the watch's folder is set
+    // only after the output started).
+    const QStorageInfo storage(QFileInfo(QString::fromUtf8(obs_data_get_string(outputSettings, "url"))).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() < kMarginFixedBytes;
+}
+
 void OBSWrapper::stopForRemovedFolder()
 {
     const QString url = QString::fromUtf8(obs_data_get_string(outputSettings, "url"));
