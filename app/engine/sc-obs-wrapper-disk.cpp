@@ -18,7 +18,8 @@
 namespace {
 
 constexpr int kStopped = 2;
-constexpr int kDiskCheckMs = 250;
+// Often enough that a disk another program fills at once is seen before the next fragment is written.
+constexpr int kDiskCheckMs = 50;
 // Free space is turned into a write rate over at least this long, so one burst (a key frame, a
 // muxer flush) does not count as the rate.
 constexpr qint64 kRateWindowMs = 1000;
