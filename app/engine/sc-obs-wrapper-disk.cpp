@@ -18,7 +18,8 @@
 namespace {
 
 constexpr int kStopped = 2;
-constexpr int kDiskCheckMs = 250;
+// Often enough that a disk another program fills at once is seen before the next fragment is written.
+constexpr int kDiskCheckMs = 50;
 // Free space is turned into a write rate over at least this long, so one burst (a key frame, a
 // muxer flush) does not count as the rate.
 constexpr qint64 kRateWindowMs = 1000;
@@ -167,6 +168,14 @@ void OBSWrapper::checkFreeSpace()
     paused = false;
     stopReported = true;
     Q_EMIT recordStatusChanged(kStopped);
+}
+
+bool OBSWrapper::recordingDiskFull() const
+{
+    // From the output's settings, which stay as they are while it runs (the watch's folder is set
+    // only after the output started).
+    const QStorageInfo storage(QFileInfo(QString::fromUtf8(obs_data_get_string(outputSettings, "url"))).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() < kMarginFixedBytes;
 }
 
 void OBSWrapper::stopForRemovedFolder()

@@ -23,13 +23,15 @@ constexpr int kStillPictureSize = 2;
 // Key frames every 10 s; HLS segments (and their key frames) every 2 s.
 constexpr int kKeyframeSeconds = 10;
 constexpr int kHlsSegmentSeconds = 2;
-// An MP4 is written as a fragmented file: a self-contained fragment begins at every key frame, so a
-// recording cut short by a kill, a crash or a power cut stays playable up to its last fragment. Key
-// frames every 2 s bound what such a cut loses; each fragment goes to the disk as soon as it is
-// complete, not when the write buffer fills. The stop writes the fragment index at the end, so a
-// finished file has its full duration and seeks.
+// An MP4 is written as a fragmented file, so a recording cut short by a kill, a crash or a power cut
+// stays playable up to its last fragment. A fragment ends at every key frame (every 2 s) and after
+// half a second at the latest: the first lands within the first second, so a short recording cut
+// early keeps what it had, and a cut loses at most the fragment being written. Each fragment goes to
+// the disk as soon as it is complete, not when the write buffer fills. The stop writes the fragment
+// index at the end, so a finished file has its full duration and seeks.
 constexpr int kMp4FragmentSeconds = 2;
-constexpr const char* kMp4FragmentedMuxer = "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1";
+constexpr const char* kMp4FragmentedMuxer =
+    "movflags=frag_keyframe+empty_moov+default_base_moof frag_duration=500000 flush_packets=1";
 // The other files go to the disk packet by packet too, so a cut leaves everything before it there.
 constexpr const char* kFlushEachPacket = "flush_packets=1";
 constexpr int kHlsExtraSegments = 3;

@@ -123,7 +123,11 @@ void OBSWrapper::outputStopedCallback(void* data, calldata_t* params)
         const char* error = calldata_string(params, "last_error");
         const QString reason = error && *error ? QString::fromUtf8(error) : QStringLiteral("error code %1").arg(code);
         SCLogger::instance()->error(QStringLiteral("[recording] the output stopped by itself: %1").arg(reason));
-        engine->setRecordingError(tr("The recording stopped because of an error: %1").arg(reason));
+        // A disk filled faster than its watch looks: the file holds what was written before, as when
+        // the watch stops the recording.
+        engine->setRecordingError(engine->recordingDiskFull()
+                ? tr("The disk is almost full, so the recording was stopped. What was recorded until then is kept.")
+                : tr("The recording stopped because of an error: %1").arg(reason));
         engine->failedBySelf = true;
     }
     // State first, so a receiver of the status already sees a stopped engine. The connection is

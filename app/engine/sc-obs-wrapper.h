@@ -288,6 +288,8 @@ private:
     void stopForRemovedFolder();
     // Bytes the recording still needs to finish its file cleanly.
     qint64 diskMarginBytes() const;
+    // Whether the recording's disk has (next to) no room left. Any thread while the output runs.
+    bool recordingDiskFull() const;
     // Releases what is left when the engine goes: outputs, sources, scene, transition; then libobs.
     void shutDownLibobs();
     // False when an abandoned output is still active after timeoutMs.

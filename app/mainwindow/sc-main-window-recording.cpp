@@ -492,10 +492,18 @@ void SCMainWindow::startRecordingToFile(QString path)
         settings.value(QStringLiteral("recording/videoEncoder"), QStringLiteral("auto")).toString(),
         SCSettingValues::numberInRange(settings, QStringLiteral("recording/customBitrateKbps"), 0, std::numeric_limits<int>::max(), 0));
     stopRequested = false;
+    // Noted, with the file it creates, so the next start can repair and list the file should this run
+    // end before the stop.
+    const SCRecordingJournal journal(SCRecordingJournal::defaultFolder(), toolsFolder);
+    const QString file = path + QStringLiteral(".") + formatExtension(format);
+    const bool journaled = format != int(OutputFormat::M3U8)
+        && journal.begin(file, isAudioFormat(format) ? QStringLiteral("audio") : QStringLiteral("video"));
     const int result = obsWrapper->startRecording();
     if (result != 0 || !obsWrapper->isRecordingStart()) {
         // The engine reported 0 then 2: nothing records. Undo what the start did and say why.
         SCLogger::instance()->error(QStringLiteral("Recording failed to start"));
+        if (journaled)
+            journal.discard(file);
         recordingTimer->stop();
         cameraRecordsSeparately = false;
         if (SCCameraWindow* camera = webcamWindow()) {
@@ -511,12 +519,6 @@ void SCMainWindow::startRecordingToFile(QString path)
         return;
     }
     SCLogger::instance()->info(QStringLiteral("Recording started..."));
-    // Noted, so the next start can repair and list the file should this run end before the stop.
-    if (format != int(OutputFormat::M3U8)) {
-        SCRecordingJournal(SCRecordingJournal::defaultFolder(), toolsFolder)
-            .begin(path + QStringLiteral(".") + formatExtension(format),
-                isAudioFormat(format) ? QStringLiteral("audio") : QStringLiteral("video"));
-    }
 
     mouseTracker = new SCMouseTracker(this);
     const QRect screenGeometry = recordTargetScreen ? recordTargetScreen->geometry() : QRect();
@@ -714,9 +716,14 @@ void SCMainWindow::finishStoppedRecording(int stopResult)
     if (lastPart) {
         startLastPartFinalisation(outputPath + QStringLiteral(".m3u8"), lastPartSeconds(), format);
     } else {
+        const QString recorded = outputPath + QStringLiteral(".") + formatExtension(format);
+        const SCRecordingJournal journal(SCRecordingJournal::defaultFolder(), toolsFolder);
+        // Complete: should this run end before the entry goes, the next start lists it as it is.
+        if (stopResult == 0)
+            journal.markFinished(recorded);
         QStringList files = obsWrapper->recordingFiles();
-        if (files.isEmpty() && QFileInfo::exists(outputPath + QStringLiteral(".") + formatExtension(format)))
-            files << outputPath + QStringLiteral(".") + formatExtension(format);
+        if (files.isEmpty() && QFileInfo::exists(recorded))
+            files << recorded;
         if (SCFileManager* list = fileManager.get()) {
             for (const QString& file : files)
                 list->addFile(file, isAudioFormat(format) ? QStringLiteral("audio") : QStringLiteral("video"));
@@ -725,7 +732,7 @@ void SCMainWindow::finishStoppedRecording(int stopResult)
             SCLogger::instance()->warning(QStringLiteral("Recording may be incomplete: %1").arg(files.join(QStringLiteral(", "))));
         if (files.isEmpty())
             SCLogger::instance()->warning(QStringLiteral("The recording left no file: %1").arg(outputPath));
-        SCRecordingJournal(SCRecordingJournal::defaultFolder(), toolsFolder).end();
+        journal.end(recorded);
         const bool audio = isAudioFormat(format);
         QTimer::singleShot(0, this, [this, audio] { showFilesPageAfterRecording(audio); });
     }

@@ -290,7 +290,13 @@ protected:
     void finishStoppedRecording(int stopResult);
     // Start-up: repairs the recordings an earlier run left unfinished, then lists and announces them.
     void recoverUnfinishedRecordings();
-    void showRecoveredRecordings(const QList<SCRecordingJournal::Entry>& recovered);
+    struct RecoveredRecording {
+        SCRecordingJournal::Entry entry;
+        SCRecordingJournal::Outcome outcome;
+    };
+    // GUI thread: lists what the repair kept, ends the entries that are done and tells the user,
+    // without waiting on the message.
+    void showRecoveredRecordings(const QList<RecoveredRecording>& results);
     void showFilesPageAfterRecording(bool audio);
     void saveMouseTrack(const QString& baseName);
     // The format chosen in the record card; MP4 when none.

@@ -259,6 +259,20 @@ SCMessageWindow::StandardButton SCMessageWindow::warning(
     return run(Warning, parent, title, text, buttons);
 }
 
+SCMessageWindow* SCMessageWindow::notify(MessageType type, QWidget* parent, const QString& title, const QString& text)
+{
+    auto* window = new SCMessageWindow(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->setMessageType(type);
+    window->setTitle(title);
+    window->setMessage(text);
+    window->setStandardButtons(Ok);
+    window->placeCentredOn(parent);
+    window->show();
+    return window;
+}
+
 SCMessageWindow::StandardButton SCMessageWindow::run(
     MessageType type, QWidget* parent, const QString& title, const QString& text, StandardButtons buttons)
 {

@@ -7,6 +7,7 @@
 #include "sc-test-env.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QFile>
 #include <QTest>
@@ -148,7 +149,8 @@ private Q_SLOTS:
             if (files.isEmpty())
                 return false;
             recording = folder() + u'/' + files.last();
-            return true;
+            // The output wrote its header: the recording runs (the file is created empty a little earlier).
+            return QFileInfo(recording).size() > 0;
         }, kWaitMs));
         QElapsedTimer fromFile;
         fromFile.start();

@@ -2,6 +2,8 @@
 // into: a termination signal (shutdown, logout, Ctrl+C, a closed terminal), kill -9 at 5 s and 20 s
 // and the next start, a disk that another program fills all at once, the save folder removed. Each
 // ends with a playable file of what was recorded, on the file list, and the user told what happened.
+// The repair at the next start is cut into too (kill -9 while it runs, a full disk), and a record of
+// unfinished recordings that names files the program never wrote leaves them alone.
 
 #include "foundation/sc-hotkeys.h"
 #include "sc-program-desktop.h"
@@ -13,11 +15,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
+#include <QThread>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <csignal>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +115,88 @@ bool windowShown(const QString& title)
                 .isEmpty();
 }
 
+// The record of the recordings being written, in the program's data folder.
+QString journalPath()
+{
+    return SCProgramDesktop::dataFolder() + QStringLiteral("/recording-in-progress.json");
+}
+
+// The copies a repair writes beside a recording, hidden.
+QStringList repairCopies(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral(".*recovered*") }, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Whether a child of `pid` runs the program `name` now.
+bool childRuns(qint64 pid, const QByteArray& name)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // "<pid> (<name>) <state> <parent pid> ..."
+        const QByteArray stat = SCTestEnv::readFile(proc.filePath(entry) + QStringLiteral("/stat"));
+        const qsizetype close = stat.lastIndexOf(')');
+        const qsizetype open = stat.indexOf('(');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == pid && stat.mid(open + 1, close - open - 1) == name)
+            return true;
+    }
+    return false;
+}
+
+// Waits closely (a repair of a few seconds of video takes a fraction of a second) until a child of
+// `pid` runs `name`; false when none did within the wait.
+bool waitForChild(qint64 pid, const QByteArray& name)
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (!childRuns(pid, name)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Rewrites the record as an earlier version wrote it: path and kind only.
+bool rewriteJournalAsEarlierVersion()
+{
+    QJsonArray entries;
+    for (const QJsonValue& value : QJsonDocument::fromJson(SCTestEnv::readFile(journalPath())).array()) {
+        const QJsonObject entry = value.toObject();
+        entries.append(QJsonObject { { QStringLiteral("path"), entry.value(QStringLiteral("path")) },
+            { QStringLiteral("kind"), entry.value(QStringLiteral("kind")) } });
+    }
+    QFile file(journalPath());
+    return !entries.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(QJsonDocument(entries).toJson()) > 0;
+}
+
+bool writeJournal(const QJsonArray& entries)
+{
+    QDir().mkpath(SCProgramDesktop::dataFolder());
+    QFile file(journalPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(entries).toJson()) > 0;
+}
+
+// A small file of two seconds of test picture and tone (or tone only, for an MP3) that plays.
+bool makeMediaFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool audio = path.endsWith(QStringLiteral(".mp3"));
+    QStringList arguments { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2") };
+    if (!audio)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("testsrc=size=320x240:rate=30:duration=2");
+    arguments << path;
+    return SCTestEnv::run(kTools + QStringLiteral("/ffmpeg"), arguments) == 0;
+}
+
 QStringList crashLogs()
 {
     return SCTestEnv::filesIn(SCTestEnv::logFolder(), QStringLiteral("crash_*"));
@@ -144,19 +234,21 @@ public:
             return false;
         if (!SCTestEnv::waitFor([&] { return logCount(QStringLiteral("Info: Recording started...")) > before; }, kWaitMs))
             return false;
-        // From the moment the file exists: the output opens it right before the first frame.
+        // From the moment the file holds its header: the output writes it right before the first frame
+        // (the recording creates the file empty a little earlier).
         const bool written = SCTestEnv::waitFor([&] {
             const QStringList files = SCTestEnv::filesIn(folder, QStringLiteral("Recording_*.") + extension);
             if (files.isEmpty())
                 return false;
             *recording = folder + u'/' + files.last();
-            return true;
+            return QFileInfo(*recording).size() > 0;
         }, kWaitMs);
         time->fromFile.start();
         return written;
     }
 
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    qint64 pid() const { return m_process.processId(); }
 
     // True when the program ended by itself with `code`.
     bool waitForExit(int code)
@@ -231,18 +323,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("recordMs");
-        QTest::newRow("MP4 at 5 s") << "MP4" << 5000;
-        QTest::newRow("MP4 at 20 s") << "MP4" << 20000;
+        QTest::addColumn<bool>("earlierRecord");
+        QTest::newRow("MP4 at 5 s") << "MP4" << 5000 << false;
+        QTest::newRow("MP4 at 20 s") << "MP4" << 20000 << false;
         // The other video formats (the sound-only ones are picked with the screen capture off; the
         // engine's tests cut and repair those).
         for (const char* format : { "AVI", "FLV", "GIF" })
-            QTest::addRow("%s at 5 s", format) << QString::fromLatin1(format) << 5000;
+            QTest::addRow("%s at 5 s", format) << QString::fromLatin1(format) << 5000 << false;
+        // A record an earlier version left: no identity of the file, only its name in the save folder.
+        QTest::newRow("MP4 at 5 s, noted by an earlier version") << "MP4" << 5000 << true;
     }
 
     void kill9_whileRecording_nextStartRecoversListsAndSaysSo()
     {
         QFETCH(QString, format);
         QFETCH(int, recordMs);
+        QFETCH(bool, earlierRecord);
         QSettings().setValue(QStringLiteral("recording/format"), format);
         QSettings().sync();
         QString recording;
@@ -262,6 +358,8 @@ private Q_SLOTS:
         const double onDisk = packetsEnd(recording);
         const double shortest = onDisk >= 0 ? std::min(recorded.least, onDisk) : recorded.least;
         QVERIFY(listedFiles().isEmpty());
+        if (earlierRecord)
+            QVERIFY(rewriteJournalAsEarlierVersion());
 
         Program again;
         QVERIFY(again.waitUntilShown(2));
@@ -280,6 +378,250 @@ private Q_SLOTS:
         QCOMPARE(decodeErrors(recording), QString());
         // Recovered once: a third start finds nothing left to recover.
         QCOMPARE(logCount(notice), 1);
+        QVERIFY(!QFileInfo::exists(journalPath()));
+    }
+
+    void kill9_duringTheRepair_thirdStartListsThePlayableFile()
+    {
+        QString recording;
+        double recorded = 0;
+        {
+            Program program;
+            QVERIFY(program.waitUntilShown(1));
+            QElapsedTimer clock;
+            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QTest::qWait(20000);
+            recorded = clock.elapsed() / 1000.0;
+            program.signal(SIGKILL);
+            QVERIFY(program.waitForKill());
+        }
+        {
+            // The next start is killed while its repair's ffmpeg runs.
+            Program again;
+            QVERIFY(waitForChild(again.pid(), "ffmpeg"));
+            again.signal(SIGKILL);
+            QVERIFY(again.waitForKill());
+        }
+        QVERIFY2(listedFiles().isEmpty(), "the kill came after the listing: the repair was not cut into");
+        const QString notice = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        QCOMPARE(logCount(notice), 0);
+
+        Program third;
+        QVERIFY(third.waitUntilShown(3));
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(notice); }, kWaitMs), qPrintable(logText().right(2000)));
+        QCOMPARE(listedFiles(), QStringList { recording });
+        QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Recovered")); }, kWaitMs));
+        third.signal(SIGTERM);
+        QVERIFY(third.waitForExit(0));
+
+        // The hidden copy of the cut-short repair is gone; the file plays up to the first kill.
+        QCOMPARE(repairCopies(folder()), QStringList());
+        const double seconds = probedDuration(recording);
+        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
+            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QCOMPARE(decodeErrors(recording), QString());
+        QVERIFY(!QFileInfo::exists(journalPath()));
+    }
+
+    void kill9_earlyInAnMp4_nextStartListsAPlayableFileOrNothingAndSaysWhich_data()
+    {
+        QTest::addColumn<int>("recordMs");
+        QTest::newRow("at its header") << 0;
+        QTest::newRow("at 1 s") << 1000;
+    }
+
+    void kill9_earlyInAnMp4_nextStartListsAPlayableFileOrNothingAndSaysWhich()
+    {
+        QFETCH(int, recordMs);
+        QString recording;
+        {
+            Program program;
+            QVERIFY(program.waitUntilShown(1));
+            QElapsedTimer clock;
+            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            if (recordMs > 0)
+                QTest::qWait(recordMs);
+            program.signal(SIGKILL);
+            QVERIFY(program.waitForKill());
+        }
+
+        Program again;
+        QVERIFY(again.waitUntilShown(2));
+        const QString recovered = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        const QString lost = QStringLiteral("Warning: %1 was cut short before anything that plays was written, so nothing of it "
+                                            "could be kept.")
+                                 .arg(QFileInfo(recording).fileName());
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(recovered) || logText().contains(lost); }, kWaitMs),
+            qPrintable(logText().right(2000)));
+        const bool kept = logText().contains(recovered);
+        QVERIFY(kept != logText().contains(lost));
+        qInfo("%s: %s", QTest::currentDataTag(), kept ? "recovered" : "nothing to keep");
+        QVERIFY(SCTestEnv::waitFor(
+            [&] { return windowShown(kept ? QStringLiteral("Recording Recovered") : QStringLiteral("Recording Not Recovered")); }, kWaitMs));
+        again.signal(SIGTERM);
+        QVERIFY(again.waitForExit(0));
+
+        if (kept) {
+            QCOMPARE(listedFiles(), QStringList { recording });
+            QVERIFY2(probedDuration(recording) > 0, qPrintable(recording));
+            QCOMPARE(decodeErrors(recording), QString());
+        } else {
+            QCOMPARE(listedFiles(), QStringList());
+        }
+        QVERIFY(!QFileInfo::exists(journalPath()));
+    }
+
+    void diskFullDuringTheRepair_listsTheFileAsItIs_thenRepairsItOnceThereIsRoom()
+    {
+        // A small disk of its own for the recordings; needs the right to mount one.
+        const QString disk = folder() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64m") != 0)
+            QSKIP("no right to mount a small disk here");
+        mounted = disk;
+        QSettings().setValue(QStringLiteral("recording/saveLocation"), disk);
+        QSettings().sync();
+
+        QString recording;
+        double recorded = 0;
+        {
+            Program program;
+            QVERIFY(program.waitUntilShown(1));
+            QElapsedTimer clock;
+            QVERIFY(program.startRecording(disk, &recording, &clock));
+            QTest::qWait(8000);
+            recorded = clock.elapsed() / 1000.0;
+            program.signal(SIGKILL);
+            QVERIFY(program.waitForKill());
+        }
+        // Another program takes every byte that is left.
+        const QString fillerPath = disk + QStringLiteral("/filler");
+        {
+            QFile filler(fillerPath);
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) { }
+        }
+
+        const QString notice = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        const QString full = QStringLiteral("could not be repaired because its disk is full");
+        {
+            Program again;
+            QVERIFY(again.waitUntilShown(2));
+            QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(full); }, kWaitMs), qPrintable(logText().right(2000)));
+            // Listed as it is, and the user told so.
+            QCOMPARE(listedFiles(), QStringList { recording });
+            QVERIFY(SCTestEnv::waitFor([] { return windowShown(QStringLiteral("Recording Recovered")); }, kWaitMs));
+            QVERIFY(saveScreen(QStringLiteral("repair-disk-full")));
+            again.signal(SIGTERM);
+            QVERIFY(again.waitForExit(0));
+        }
+        QVERIFY2(probedDuration(recording) > 0, qPrintable(recording));
+        QCOMPARE(repairCopies(disk), QStringList());
+        QVERIFY(QFileInfo::exists(journalPath()));
+
+        // Room again: the next start repairs it; it stays listed once.
+        QVERIFY(QFile::remove(fillerPath));
+        Program third;
+        QVERIFY(third.waitUntilShown(3));
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(recording + QStringLiteral(" was cut short; repaired")); }, kWaitMs),
+            qPrintable(logText().right(2000)));
+        QVERIFY(SCTestEnv::waitFor([] { return !QFileInfo::exists(journalPath()); }, kWaitMs));
+        third.signal(SIGTERM);
+        QVERIFY(third.waitForExit(0));
+        QCOMPARE(listedFiles(), QStringList { recording });
+        QCOMPARE(logCount(notice), 1);
+        const double seconds = probedDuration(recording);
+        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
+            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QCOMPARE(decodeErrors(recording), QString());
+    }
+
+    void journalNamingAFinishedRecording_listsItUnchanged()
+    {
+        // A run that ended after its recording's output stopped, before the file was listed: the
+        // record says the file is complete, and names the file this program created.
+        const QString path = folder() + QStringLiteral("/Recording_2026_01_02_10-00-00.mp4");
+        QVERIFY(makeMediaFile(path));
+        const QByteArray before = SCTestEnv::readFile(path);
+        struct stat status {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(writeJournal(QJsonArray { QJsonObject { { QStringLiteral("path"), path }, { QStringLiteral("kind"), QStringLiteral("video") },
+            { QStringLiteral("device"), QString::number(status.st_dev) }, { QStringLiteral("inode"), QString::number(status.st_ino) },
+            { QStringLiteral("state"), QStringLiteral("finished") } } }));
+
+        Program program;
+        QVERIFY(program.waitUntilShown(1));
+        const QString notice = QStringLiteral("Info: 1 recording was recovered after Zentravo closed unexpectedly");
+        QVERIFY2(SCTestEnv::waitFor([&] { return logText().contains(notice); }, kWaitMs), qPrintable(logText().right(2000)));
+        QVERIFY(SCTestEnv::waitFor([] { return !QFileInfo::exists(journalPath()); }, kWaitMs));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit(0));
+
+        QCOMPARE(listedFiles(), QStringList { path });
+        QCOMPARE(SCTestEnv::readFile(path), before);
+        QVERIFY(!logText().contains(QStringLiteral("[recovery] repairing")));
+    }
+
+    void journalNamingAFileItDidNotWrite_leavesItUnchangedAndUnlisted_data()
+    {
+        // What the record names, and how: `name` below the account's home ("<save>" is the save
+        // folder), `link` a symbolic link there to the file `target`, `identity` the device and inode
+        // of this program's own entries (of another file than the one named).
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("identity");
+        QTest::newRow("a video in Documents") << "Documents/holiday.mp4" << QString() << "video" << false;
+        QTest::newRow("a song in Music") << "Music/song.mp3" << QString() << "audio" << false;
+        QTest::newRow("out of the save folder through ..") << "<save>/../Documents/holiday.mp4" << QString() << "video" << false;
+        QTest::newRow("a link in the save folder under a recording's name")
+            << "<save>/Recording_2026_01_02_10-00-00.mp4" << "Documents/holiday.mp4" << "video" << false;
+        QTest::newRow("another file under a recording's name, with an identity")
+            << "<save>/Recording_2026_01_02_10-00-00.mp4" << QString() << "video" << true;
+        QTest::newRow("a video in Documents, with its own identity") << "Documents/holiday.mp4" << QString() << "video" << true;
+    }
+
+    void journalNamingAFileItDidNotWrite_leavesItUnchangedAndUnlisted()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        QFETCH(bool, identity);
+        const QString home = QDir::homePath();
+        const QString path = QString(name).replace(QStringLiteral("<save>"), folder()).prepend(name.startsWith(u'<') ? QString() : home + u'/');
+        const QString file = target.isEmpty() ? path : home + u'/' + target;
+        QVERIFY(makeMediaFile(file));
+        if (!target.isEmpty())
+            QVERIFY(QFile::link(file, path));
+        const QByteArray before = SCTestEnv::readFile(file);
+        QVERIFY(!before.isEmpty());
+
+        QJsonObject entry { { QStringLiteral("path"), path }, { QStringLiteral("kind"), kind } };
+        if (identity) {
+            // The named file's own device, and an inode of another file: what a file put in place of
+            // the recording's has. For a file outside, its real identity.
+            struct stat status {};
+            QVERIFY(::lstat(QFile::encodeName(file).constData(), &status) == 0);
+            const bool own = !path.startsWith(folder());
+            entry.insert(QStringLiteral("device"), QString::number(status.st_dev));
+            entry.insert(QStringLiteral("inode"), QString::number(own ? status.st_ino : status.st_ino + 1));
+        }
+        QVERIFY(writeJournal(QJsonArray { entry }));
+
+        Program program;
+        QVERIFY(program.waitUntilShown(1));
+        // The start is done with the record once it has looked at the file.
+        QVERIFY(SCTestEnv::waitFor([] { return !QFileInfo::exists(journalPath()); }, kWaitMs));
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit(0));
+
+        QCOMPARE(SCTestEnv::readFile(file), before);
+        QCOMPARE(QFileInfo(path).isSymLink(), !target.isEmpty());
+        QCOMPARE(listedFiles(), QStringList());
+        QVERIFY(!logText().contains(QStringLiteral("recovered after Zentravo closed unexpectedly")));
+        QVERIFY2(logText().contains(QStringLiteral("; left alone")), qPrintable(logText().right(2000)));
+        QCOMPARE(repairCopies(QFileInfo(path).absolutePath()), QStringList());
     }
 
     void diskFilledByAnotherProgram_messageMatchesTheFile()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTest>
 #include <QWidget>
+#include <QtEndian>
 
 using namespace SCEngineFixture;
 
@@ -91,6 +92,26 @@ QSize canvasSize()
     return { int(info.base_width), int(info.base_height) };
 }
 
+// Whether `bytes` of an MP4 hold a complete fragment: its top-level "moof" and the "mdat" after it,
+// whole. What a cut at that moment keeps.
+bool holdsCompleteFragment(const QByteArray& bytes)
+{
+    bool fragment = false;
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        const QByteArray type = bytes.mid(at, 8).right(4);
+        if (size < 8 || at + size > bytes.size())
+            return false;
+        if (type == "moof")
+            fragment = true;
+        else if (type == "mdat" && fragment)
+            return true;
+        at += size;
+    }
+    return false;
+}
+
 bool captureOnCanvas()
 {
     OBSSourceAutoRelease shown = obs_get_output_source(0);
@@ -127,6 +148,7 @@ private Q_SLOTS:
     void record_cutShort_isRepairedUpToTheCut_data();
     void record_cutShort_isRepairedUpToTheCut();
     void stop_mp4_hasFullDurationAndSeeks();
+    void record_mp4_firstFragmentLandsWithinTheFirstSecond();
 
 private:
     Recording record(OutputFormat format, int width, int height, const QString& name, int lastPartSeconds = 0);
@@ -608,7 +630,10 @@ void TestEngineVideo::record_cutShort_isRepairedUpToTheCut()
     QCOMPARE(engine.stopRecording(false), 0);
 
     const SCRecordingJournal journal(recordingsDir(), QStringLiteral(ZENTRAVO_BUNDLE_BIN_DIR));
-    QVERIFY(journal.repair({ copy, sound ? QStringLiteral("audio") : QStringLiteral("video") }));
+    SCRecordingJournal::Entry cut;
+    cut.path = copy;
+    cut.kind = sound ? QStringLiteral("audio") : QStringLiteral("video");
+    QVERIFY(journal.repair(cut));
     // Everything before the cut plays, but at most the last fragment (2 s) and a little more.
     const double seconds = duration(copy);
     const double before = sound ? recording.stretch.leastSeconds() : 150 / 30.0;
@@ -644,6 +669,24 @@ void TestEngineVideo::stop_mp4_hasFullDurationAndSeeks()
         return int(out.split(u'\n').filter(QRegularExpression(QStringLiteral("^0,"))).size());
     }();
     QVERIFY2(fromLastSecond > 0 && fromLastSecond <= 30 * 1.5, qPrintable(QString::number(fromLastSecond)));
+}
+
+void TestEngineVideo::record_mp4_firstFragmentLandsWithinTheFirstSecond()
+{
+    setSoundSources(false);
+    const QString path = recordingsDir() + QStringLiteral("/first-fragment");
+    engine.setupFFmpeg(path, 1920, 1080, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("auto"), 0);
+    Recording recording;
+    QVERIFY(startAndWaitActive(recording));
+    const QString file = path + QStringLiteral(".mp4");
+    QVERIFY(SCTestEnv::waitFor([&] { return holdsCompleteFragment(SCTestEnv::readFile(file)); }, kStartTimeoutMs));
+    // The frames the output had taken when the first fragment was on the disk: one second's at most.
+    const int taken = int(obs_output_get_total_frames(engine.output));
+    QCOMPARE(engine.stopRecording(false), 0);
+    obs_video_info video {};
+    QVERIFY(obs_get_video_info(&video));
+    const int oneSecond = int(video.fps_num / std::max<uint32_t>(1, video.fps_den));
+    QVERIFY2(taken > 0 && taken <= oneSecond, qPrintable(QStringLiteral("%1 frames of %2 a second").arg(taken).arg(oneSecond)));
 }
 
 QTEST_MAIN(TestEngineVideo)
