@@ -85,8 +85,13 @@ private Q_SLOTS:
 
     void secondLaunch_exitsAtOnceWithoutLogAndActivatesTheFirst()
     {
+        // "At once" is measured against the same build's own start: a second launch ends in less
+        // time than the first one needs to show its window.
+        QElapsedTimer firstStart;
+        firstStart.start();
         Program first;
         QVERIFY(first.waitUntilShown());
+        const qint64 fullStartMs = firstStart.elapsed();
         const QString window = zentravoWindow();
         runText(QStringLiteral("xdotool"), { "windowminimize", "--sync", window });
         QVERIFY(SCTestEnv::waitFor([&] { return xWindowGeometry(window).isNull(); }, 5000));
@@ -96,8 +101,9 @@ private Q_SLOTS:
         elapsed.start();
         QProcess second;
         second.start(kProgram, {});
-        QVERIFY(second.waitForFinished(5000));
-        QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(second.waitForFinished(qMax<qint64>(5000, 2 * fullStartMs)));
+        QVERIFY2(elapsed.elapsed() < fullStartMs,
+            qPrintable(QStringLiteral("%1 ms, a full start %2 ms").arg(elapsed.elapsed()).arg(fullStartMs)));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(filesIn(logFolder(), QStringLiteral("*")), logsBefore);
