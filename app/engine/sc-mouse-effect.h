@@ -11,8 +11,9 @@ class QSettings;
 // are given.
 namespace SCMouseEffect {
 
-enum Size { Small = 0, Medium = 1, Large = 2 };
-enum Speed { Fast = 0, Normal = 1, Slow = 2 };
+// Stored and passed as plain numbers: any int is a valid value of these types.
+enum Size : int { Small = 0, Medium = 1, Large = 2 };
+enum Speed : int { Fast = 0, Normal = 1, Slow = 2 };
 
 struct Settings {
     bool highlight = true;

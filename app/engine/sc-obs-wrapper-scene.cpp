@@ -141,7 +141,9 @@ bool OBSWrapper::updateRecordItem(const char* targetName, RECORD_TYPE type, bool
     if (index < 0 || !captureSource)
         return false;
 
-    OBSDataAutoRelease sourceSettings = obs_source_get_settings(captureSource);
+    // Only the changed values, in an object of their own: the source's live settings are read by
+    // libobs's deferred update on the video thread and are never written here.
+    OBSDataAutoRelease sourceSettings = obs_data_create();
     if (type == RECORD_TYPE_DISPLAY)
         obs_data_set_int(sourceSettings, SCObsSourceIds::kScreenSetting, targetScreens.value(index));
     else
@@ -178,7 +180,7 @@ void OBSWrapper::captureMouseCursor(bool show)
 {
     if (!captureSource)
         return;
-    OBSDataAutoRelease settings = obs_source_get_settings(captureSource);
+    OBSDataAutoRelease settings = obs_data_create();
     obs_data_set_bool(settings, "show_cursor", show);
     obs_source_update(captureSource, settings);
 }
@@ -187,7 +189,7 @@ void OBSWrapper::enableMouseEffect(bool on, const SCMouseEffect::Settings& effec
 {
     if (!captureSource)
         return;
-    OBSDataAutoRelease settings = obs_source_get_settings(captureSource);
+    OBSDataAutoRelease settings = obs_data_create();
     const auto text = [](const QColor& color, float alpha) {
         return SCMouseEffect::obsColor(color, alpha).toUtf8();
     };

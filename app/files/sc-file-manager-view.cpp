@@ -92,10 +92,11 @@ QString SCFileManager::cameraFilePath(const QString& path)
 
 bool SCFileManager::eventFilter(QObject* watched, QEvent* event)
 {
+    // The type first: a list view being destroyed still sends events, and is no list view any more.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, event);
     if (!listView || (watched != listView && watched != listView->viewport()))
         return QObject::eventFilter(watched, event);
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
-        return false;
 
     const QPoint position = listView->viewport()->mapFrom(
         static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event)->position().toPoint());

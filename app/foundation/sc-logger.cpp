@@ -13,15 +13,13 @@
 
 #include <algorithm>
 
-std::atomic<SCLogger*> SCLogger::m_instance { nullptr };
-
 namespace {
 
 constexpr int kKeptLogFiles = 30;
 constexpr int kKeptCrashFiles = 3;
 const char* const kLineTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 
-// The file side of the logger. It outlives the SCLogger object on purpose: threads that still log
+// The file side of the logger. Like the logger itself it is never freed: threads that still log
 // while the application shuts down find a closed, uninitialised logger instead of freed memory.
 struct LogFileState {
     QMutex mutex;
@@ -35,12 +33,6 @@ LogFileState& state()
 {
     static auto* shared = new LogFileState;
     return *shared;
-}
-
-QMutex& instanceMutex()
-{
-    static auto* mutex = new QMutex;
-    return *mutex;
 }
 
 QString timeStamp()
@@ -78,18 +70,17 @@ bool openForAppend(LogFileState& s)
 
 }
 
-SCLogger::SCLogger(QObject* parent)
-    : QObject(parent)
+SCLogger* SCLogger::instance()
 {
+    static SCLogger* const logger = [] {
+        qAddPostRoutine(&SCLogger::shutdown);
+        return new SCLogger;
+    }();
+    return logger;
 }
 
-SCLogger::~SCLogger()
+void SCLogger::shutdown()
 {
-    {
-        QMutexLocker locker(&instanceMutex());
-        if (m_instance.load() == this)
-            m_instance.store(nullptr);
-    }
     LogFileState& s = state();
     QMutexLocker locker(&s.mutex);
     if (s.file.isOpen()) {
@@ -98,16 +89,6 @@ SCLogger::~SCLogger()
         s.file.close();
     }
     s.initialized = false;
-}
-
-SCLogger* SCLogger::instance()
-{
-    if (SCLogger* existing = m_instance.load())
-        return existing;
-    QMutexLocker locker(&instanceMutex());
-    if (!m_instance.load())
-        m_instance.store(new SCLogger(QCoreApplication::instance()));
-    return m_instance.load();
 }
 
 QString SCLogger::defaultLogDirectory()

@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
-
-#include <atomic>
 
 // The process-wide logger: one time-stamped, immediately flushed log file per run, each message
 // echoed to the console. Any thread may log, also while or after the application object is being
-// destroyed (libobs threads do): the file state lives outside this object and is never freed.
-class SCLogger : public QObject {
-    Q_OBJECT
-
+// destroyed (libobs threads do): the logger lives as long as the process and is never freed.
+class SCLogger {
 public:
-    ~SCLogger() override;
-
-    // Never null. The first call (start-up, GUI thread) creates the logger as a child of the application.
+    // Never null, valid until the process ends. The first call (start-up, GUI thread) creates the logger;
+    // the application's destruction closes its file.
     static SCLogger* instance();
+
+    // Closes the file and forgets the initialisation: later messages reach only the console until
+    // initialize() opens a file again. Safe while other threads log.
+    static void shutdown();
 
     // Opens the run's log file (empty path: the default name in defaultLogDirectory()). True on success
     // and on every call after a success; a later call never changes the file.
@@ -29,10 +27,12 @@ public:
     void warning(const QString& message);
     void error(const QString& message);
 
+    SCLogger(const SCLogger&) = delete;
+    SCLogger& operator=(const SCLogger&) = delete;
+
 private:
-    explicit SCLogger(QObject* parent);
+    SCLogger() = default;
+    ~SCLogger() = default;
 
     void writeToLog(const QString& text);
-
-    static std::atomic<SCLogger*> m_instance;
 };

@@ -348,17 +348,16 @@ void SCQuickRecordBar::mouseReleaseEvent(QMouseEvent* event)
 bool SCQuickRecordBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == dragHandle) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            mousePressEvent(mouse);
-            return mouse->isAccepted();
+            mousePressEvent(static_cast<QMouseEvent*>(event));
+            return event->isAccepted();
         case QEvent::MouseButtonRelease:
-            mouseReleaseEvent(mouse);
-            return mouse->isAccepted();
+            mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+            return event->isAccepted();
         case QEvent::MouseMove:
-            mouseMoveEvent(mouse);
-            return mouse->isAccepted();
+            mouseMoveEvent(static_cast<QMouseEvent*>(event));
+            return event->isAccepted();
         default:
             break;
         }

@@ -26,6 +26,8 @@ constexpr uint32_t kMaxClients = 4096;
 QList<uint32_t> cardinals(const QByteArray& bytes)
 {
     QList<uint32_t> values(bytes.size() / int(sizeof(uint32_t)));
+    if (values.isEmpty())
+        return values;
     std::memcpy(values.data(), bytes.constData(), size_t(values.size()) * sizeof(uint32_t));
     return values;
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QPointF>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -705,6 +706,11 @@ void TestCursorLens::ffmpeg_appliesSameZoomAsDirectHost()
     const QString outputPath = QDir(SCTestEnv::sandbox()).filePath("zoomed.rgba");
 
     qputenv("FREI0R_PATH", CURSORLENS_PLUGIN_DIR);
+#ifdef CURSORLENS_SANITIZER_RUNTIME
+    // ffmpeg itself is not instrumented: the filter's sanitizer runtime has to come first.
+    qputenv("LD_PRELOAD", CURSORLENS_SANITIZER_RUNTIME);
+    const auto unsetPreload = qScopeGuard([] { qunsetenv("LD_PRELOAD"); });
+#endif
     // ffmpeg hands frei0r filters milliseconds; the filter takes seconds, so the time stamps are
     // scaled down around it (in microseconds first, as 1/25 would round them to 0).
     const QString filters = QStringLiteral("settb=1/1000000,setpts=PTS/1000,"

@@ -41,8 +41,8 @@ private Q_SLOTS:
         QDir().mkpath(m_folder);
     }
 
-    // Each test starts from a fresh logger: destroying it closes the file and forgets the initialisation.
-    void cleanup() { delete SCLogger::instance(); }
+    // Each test starts from a fresh logger: shutting it down closes the file and forgets the initialisation.
+    void cleanup() { SCLogger::shutdown(); }
 
     void defaultLogDirectory_isAppDataLogs()
     {
@@ -156,7 +156,7 @@ private Q_SLOTS:
         }
         QVERIFY(SCTestEnv::waitFor([this] { return SCTestEnv::readText(m_folder + "/threads.log").count(u'\n') > 200; }, 5000));
         for (int round = 0; round < 20; ++round)
-            delete SCLogger::instance();
+            SCLogger::shutdown();
         stop = true;
         for (QThread* thread : threads) {
             QVERIFY(thread->wait(5000));
