@@ -520,6 +520,9 @@ void SCMainWindow::startRecordingToFile(QString path)
     }
     SCLogger::instance()->info(QStringLiteral("Recording started..."));
 
+    // One tracker per recording: the previous one has saved its track by now.
+    if (mouseTracker)
+        mouseTracker->deleteLater();
     mouseTracker = new SCMouseTracker(this);
     const QRect screenGeometry = recordTargetScreen ? recordTargetScreen->geometry() : QRect();
     const QRect region(regionStart.x() + screenGeometry.left(), regionStart.y() + screenGeometry.top(),

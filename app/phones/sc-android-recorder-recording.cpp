@@ -84,7 +84,10 @@ bool makePlayable(const QString& path, const QString& ffprobe, const QString& to
     if (playsVideo(ffprobe, path))
         return true;
     const SCRecordingJournal journal(QString(), toolsFolder);
-    return journal.repair({ path, QStringLiteral("video") }) && playsVideo(ffprobe, path);
+    SCRecordingJournal::Entry cut;
+    cut.path = path;
+    cut.kind = QStringLiteral("video");
+    return journal.repair(cut) && playsVideo(ffprobe, path);
 }
 
 }
@@ -102,12 +105,10 @@ QString SCAndroidRecorder::scrcpyVersionProblem(const QString& scrcpy, QVersionN
     if (!startError.isEmpty())
         return tr("Android audio recorder could not start: %1").arg(startError);
     if (version->isNull())
-        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found (%2) did not "
-                  "report its version. Install scrcpy %1 or later to record this phone.")
+        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found (%2) did not report its version. Install scrcpy %1 or later to record this phone.")
             .arg(needed, scrcpy);
     if (*version < minimumScrcpyVersion())
-        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found is version %2. "
-                  "Install scrcpy %1 or later to record this phone.")
+        return tr("Android 11 and later phones are recorded with scrcpy %1 or later, but the scrcpy found is version %2. Install scrcpy %1 or later to record this phone.")
             .arg(needed, version->toString());
     return QString();
 }
@@ -549,7 +550,7 @@ void SCAndroidRecorder::keptFileChecked()
         keptFile = path;
         SCLogger::instance()->info(QStringLiteral("[android] Recording so far kept at %1").arg(path));
         emit error(message + QLatin1Char(' ')
-            + tr("The recording was cut short; what was recorded up to this point was kept in %1.").arg(path));
+            + tr("The recording was cut short. What was recorded up to this point was kept in %1.").arg(path));
         return;
     }
     SCLogger::instance()->warning(QStringLiteral("[android] The recording cut short at %1 does not play").arg(path));

@@ -878,7 +878,7 @@ void TestAndroidRecorder::scrcpy_killed_fileKeptOnlyWhenItPlays()
     if (indexed) {
         QCOMPARE(message,
             QStringLiteral("scrcpy did not stop in time and was ended. The recording may be incomplete. The recording "
-                           "was cut short; what was recorded up to this point was kept in %1.")
+                           "was cut short. What was recorded up to this point was kept in %1.")
                 .arg(path));
         QCOMPARE(recording.recorder.keptRecording(), path);
         QCOMPARE(probe(path).frames, 45);

@@ -384,16 +384,16 @@ private Q_SLOTS:
     void kill9_duringTheRepair_thirdStartListsThePlayableFile()
     {
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            QVERIFY(program.startRecording(folder(), &recording, &recorded));
             QTest::qWait(20000);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(SIGKILL);
             QVERIFY(program.waitForKill());
+            recorded.ended();
         }
         {
             // The next start is killed while its repair's ffmpeg runs.
@@ -417,8 +417,7 @@ private Q_SLOTS:
         // The hidden copy of the cut-short repair is gone; the file plays up to the first kill.
         QCOMPARE(repairCopies(folder()), QStringList());
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
-            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
         QVERIFY(!QFileInfo::exists(journalPath()));
     }
@@ -437,8 +436,8 @@ private Q_SLOTS:
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(folder(), &recording, &clock));
+            RecordedTime recorded;
+            QVERIFY(program.startRecording(folder(), &recording, &recorded));
             if (recordMs > 0)
                 QTest::qWait(recordMs);
             program.signal(SIGKILL);
@@ -483,16 +482,16 @@ private Q_SLOTS:
         QSettings().sync();
 
         QString recording;
-        double recorded = 0;
+        RecordedTime recorded;
         {
             Program program;
             QVERIFY(program.waitUntilShown(1));
-            QElapsedTimer clock;
-            QVERIFY(program.startRecording(disk, &recording, &clock));
+            QVERIFY(program.startRecording(disk, &recording, &recorded));
             QTest::qWait(8000);
-            recorded = clock.elapsed() / 1000.0;
+            recorded.ending();
             program.signal(SIGKILL);
             QVERIFY(program.waitForKill());
+            recorded.ended();
         }
         // Another program takes every byte that is left.
         const QString fillerPath = disk + QStringLiteral("/filler");
@@ -532,8 +531,7 @@ private Q_SLOTS:
         QCOMPARE(listedFiles(), QStringList { recording });
         QCOMPARE(logCount(notice), 1);
         const double seconds = probedDuration(recording);
-        QVERIFY2(seconds >= recorded - kKillLoss && seconds <= recorded + kLengthTolerance,
-            qPrintable(QStringLiteral("%1 s of %2 s").arg(seconds).arg(recorded)));
+        QVERIFY2(recorded.holds(seconds, kKillLoss, kLengthTolerance), qPrintable(recorded.describe(seconds)));
         QCOMPARE(decodeErrors(recording), QString());
     }
 
