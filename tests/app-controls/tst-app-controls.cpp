@@ -73,13 +73,15 @@ const QPoint kScheduleClose(17, 19); // its red close button, from its top-left 
 const QPoint kScheduleStart(146, 68); // its "Start on" and "Stop on" fields and its Set button
 const QPoint kScheduleStop(146, 113);
 const QPoint kScheduleSet(233, 156);
-constexpr int kScheduledSeconds = 6; // how long after the range is set it ends
+// How long after the stop is typed the range ends: room for the clicks that set it, on a loaded machine too.
+constexpr int kScheduledSeconds = 10;
 // The quick record bar and its buttons, from its top-left corner.
 const QSize kQuickBar(298, 74);
 const QSize kScreenshotBar(288, 64); // the title bar of a region framed for a screenshot
 const QPoint kScreenshotCapture(85, 28); // its Capture button, from its top-left corner
-const QSize kSavedMessage(400, 177);     // "Screenshot Saved"
-const QPoint kSavedOk(350, 149);         // its OK button
+// "Screenshot Saved": its height follows the lines the file's path takes, so it is found by its title.
+const QString kSavedMessage = QStringLiteral("Screenshot Saved");
+const QPoint kSavedOkFromBottomLeft(350, -28); // its OK button
 constexpr int kQuickBarRowY = 37;
 constexpr int kQuickRecord = 50;
 constexpr int kQuickFull = 102;
@@ -112,6 +114,16 @@ QRect programWindow(const std::function<bool(const QRect&)>& test)
 QRect windowOfSize(const QSize& size)
 {
     return programWindow([size](const QRect& geometry) { return geometry.size() == size; });
+}
+
+QRect windowNamed(const QString& title)
+{
+    for (const QString& id : SCProgramDesktop::searchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$' })) {
+        const QRect geometry = SCTestEnv::xWindowGeometry(id);
+        if (geometry.isValid())
+            return geometry;
+    }
+    return {};
 }
 
 // The floating title bar of a recording region; its width follows the size it shows.
@@ -609,10 +621,10 @@ private Q_SLOTS:
         QVERIFY(QImage(listedFiles(QStringLiteral("screenshot")).first()).width() > 0);
         // The announcement names the file; answered with its button.
         QRect saved;
-        QVERIFY(SCTestEnv::waitFor([&] { return (saved = windowOfSize(kSavedMessage)).isValid(); }, kWaitMs));
+        QVERIFY(SCTestEnv::waitFor([&] { return (saved = windowNamed(kSavedMessage)).isValid(); }, kWaitMs));
         QVERIFY(SCProgramDesktop::holdsText(grabScreen(QStringLiteral("quick-bar-screenshot-saved")), saved.adjusted(20, 40, -20, -40)));
-        QVERIFY(click(saved.topLeft() + kSavedOk));
-        QVERIFY(SCTestEnv::waitFor([&] { return !windowOfSize(kSavedMessage).isValid(); }, kWaitMs));
+        QVERIFY(click(saved.bottomLeft() + kSavedOkFromBottomLeft));
+        QVERIFY(SCTestEnv::waitFor([&] { return !windowNamed(kSavedMessage).isValid(); }, kWaitMs));
         QVERIFY(program.restore());
         QVERIFY(program.quitWithKeys());
     }
@@ -663,8 +675,8 @@ private Q_SLOTS:
     }
 
     // A range set in the schedule window from the region's title bar: "Start on" clicked takes now,
-    // "Stop on" clicked takes an hour later, brought down to a few seconds from now with the arrow keys;
-    // Set, and the recording starts by itself and stops by itself when the range ends.
+    // "Stop on" clicked takes an hour later, typed over with a time a few seconds from now; Set, and
+    // the recording starts by itself and stops by itself when the range ends.
     void scheduleWindow_rangeStartsAndStopsARecording()
     {
         QVERIFY(SCProgramDesktop::clearAccountRecordingAtOnceInto(SCProgramDesktop::recordingsFolder()));
@@ -678,16 +690,10 @@ private Q_SLOTS:
 
         QVERIFY(click(schedule.topLeft() + kScheduleStart));
         QVERIFY(click(schedule.topLeft() + kScheduleStop));
-        // In the stop field: the hour down by one, then the seconds up, each section reached with Tab.
-        QVERIFY(click(schedule.topLeft() + kScheduleStop));
-        QVERIFY(key(QStringLiteral("End")));
-        QVERIFY(key(QStringLiteral("shift+Tab")));
-        QVERIFY(key(QStringLiteral("shift+Tab")));
-        QVERIFY(key(QStringLiteral("Down")));
-        QVERIFY(key(QStringLiteral("Tab")));
-        QVERIFY(key(QStringLiteral("Tab")));
-        for (int i = 0; i < kScheduledSeconds; ++i)
-            QVERIFY(key(QStringLiteral("Up")));
+        // The stop typed over what the click put there: a few seconds from now, section by section.
+        QVERIFY(key(QStringLiteral("Home")));
+        QVERIFY(SCTestEnv::xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+            QDateTime::currentDateTime().addSecs(kScheduledSeconds).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")) }));
         grabScreen(QStringLiteral("schedule-range"));
         const int started = logCount(QStringLiteral("Info: Recording started..."));
         const int stopped = logCount(QStringLiteral("Info: Recording stopped... 0"));
