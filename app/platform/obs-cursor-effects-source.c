@@ -300,6 +300,11 @@ static void draw_effects(struct cursor_effects *s, const struct effect_config *c
         draw_rings(s, config, color);
     }
     gs_blend_state_pop();
+    /* gs_render_stop frees the vertex buffer it drew with but leaves it loaded. A later draw that
+     * loads none of its own, as libobs's conversion of the canvas to the video's format does when
+     * nothing (no crop) draws after this source, would draw with the freed buffer and fail: the
+     * recording would be all black and green. */
+    gs_load_vertexbuffer(NULL);
 }
 
 static const char *cursor_effects_name(void *type_data)

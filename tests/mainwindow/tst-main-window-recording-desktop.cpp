@@ -29,16 +29,41 @@
 #include <QListView>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+
+#include <memory>
 
 namespace {
 
 bool isRed(const QColor& colour)
 {
     return colour.red() > 200 && colour.green() < 70 && colour.blue() < 70;
+}
+
+bool isBlue(const QColor& colour)
+{
+    return colour.blue() > 200 && colour.red() < 70 && colour.green() < 70;
+}
+
+// The colour at the middle of the primary screen.
+QColor screenCentre()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, 960, 540, 1, 1).toImage().pixelColor(0, 0);
+}
+
+// A frameless window in `colour` over the whole primary screen, not yet shown.
+std::unique_ptr<QWidget> screenCover(const QString& colour)
+{
+    auto cover = std::make_unique<QWidget>();
+    cover->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover->setStyleSheet(QStringLiteral("background: %1;").arg(colour));
+    cover->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    return cover;
 }
 
 class DesktopRecordingWindow : public SCMainWindow {
@@ -152,8 +177,15 @@ private Q_SLOTS:
         QVERIFY(!playerSwitch->isChecked());
     }
 
+    // Recorded with the cursor highlight on, as it is by default: its drawing must not cost the
+    // picture of the screen.
     void fullScreen_pauseAndResume_lastsTheRecordedTime()
     {
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("mouse/switch"), true);
+            settings.setValue(QStringLiteral("mouse/effect/highlight"), true);
+        }
         // Each call is timed from just before to just after it: the file's length lies between the
         // shortest and the longest time the recording can have run.
         QElapsedTimer clock;
@@ -193,28 +225,27 @@ private Q_SLOTS:
         QCOMPARE(statuses, (QList<int> { 0, 1 }));
         // While paused the screen turns red: the file must not hold one red frame, however slowly
         // the engine ran. The red goes before the resume.
-        QWidget red;
-        red.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        red.setStyleSheet(QStringLiteral("background: #FF0000;"));
-        red.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        red.show();
-        const auto screenIsRed = [] {
-            return isRed(QGuiApplication::primaryScreen()->grabWindow(0, 960, 540, 1, 1).toImage().pixelColor(0, 0));
-        };
-        QVERIFY(SCTestEnv::waitFor(screenIsRed, 5000));
+        const std::unique_ptr<QWidget> red = screenCover(QStringLiteral("#FF0000"));
+        red->show();
+        QVERIFY(SCTestEnv::waitFor([] { return isRed(screenCentre()); }, 5000));
         QTest::qWait(2000);
-        red.hide();
-        QVERIFY(SCTestEnv::waitFor([&] { return !screenIsRed(); }, 5000));
+        red->hide();
+        QVERIFY(SCTestEnv::waitFor([] { return !isRed(screenCentre()); }, 5000));
         const qint64 resumeBegun = clock.elapsed();
         QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 resumed = clock.elapsed();
         QCOMPARE(statuses, (QList<int> { 0, 1, 0 }));
+        // Resumed, the screen turns blue until the stop: the file's last frame shows it.
+        const std::unique_ptr<QWidget> blue = screenCover(QStringLiteral("#0000FF"));
+        blue->show();
+        QVERIFY(SCTestEnv::waitFor([] { return isBlue(screenCentre()); }, 5000));
         QTest::qWait(2000);
         const qint64 stopBegun = clock.elapsed();
         const double lost = double((obs_get_lagged_frames() - laggedBefore) + (video_output_get_skipped_frames(frames) - skippedBefore))
             / framesPerSecond;
         window->stopRecording();
         const qint64 stopped = clock.elapsed();
+        blue->hide();
         QCOMPARE(statuses, (QList<int> { 0, 1, 0, 2 }));
         const double shortest = double((pauseBegun - started) + (stopBegun - resumed)) / 1000.0 - lost;
         const double longest = double((pausedAt - startBegun) + (stopped - resumeBegun)) / 1000.0;
@@ -233,20 +264,25 @@ private Q_SLOTS:
                            .arg(length).arg(shortest).arg(longest).arg(lost)));
         QVERIFY(SCTestEnv::waitFor([&] { return window->selectedPath() == file; }, 5000));
 
-        // Every frame of the file, shrunk to 16 x 9: none shows the red of the pause.
+        // Every frame of the file, shrunk to 16 x 9: none shows the red of the pause, and the last
+        // shows the blue screen of the end, not an empty picture.
         QProcess decode;
         decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-vf", "scale=16:9", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
         QVERIFY(decode.waitForFinished(60000));
         const QByteArray pixels = decode.readAllStandardOutput();
         constexpr int kFrameBytes = 16 * 9 * 3;
         QVERIFY(pixels.size() >= kFrameBytes && pixels.size() % kFrameBytes == 0);
+        const auto centreOf = [&](qsizetype frame) {
+            const auto* centre = reinterpret_cast<const uchar*>(pixels.constData() + frame + (4 * 16 + 8) * 3);
+            return QColor(centre[0], centre[1], centre[2]);
+        };
         int redFrames = 0;
-        for (qsizetype at = 0; at < pixels.size(); at += kFrameBytes) {
-            const auto* centre = reinterpret_cast<const uchar*>(pixels.constData() + at + (4 * 16 + 8) * 3);
-            redFrames += isRed(QColor(centre[0], centre[1], centre[2]));
-        }
+        for (qsizetype at = 0; at < pixels.size(); at += kFrameBytes)
+            redFrames += isRed(centreOf(at));
         QVERIFY2(redFrames == 0,
             qPrintable(QStringLiteral("%1 of %2 frames recorded while paused").arg(redFrames).arg(pixels.size() / kFrameBytes)));
+        const QColor last = centreOf(pixels.size() - kFrameBytes);
+        QVERIFY2(isBlue(last), qPrintable(QStringLiteral("the last frame shows %1").arg(last.name())));
     }
 
     // The record card starts and stops; the file stays listed for the next start of the program.
