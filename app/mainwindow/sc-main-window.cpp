@@ -21,6 +21,7 @@
 
 #include "ui_sc-main-window.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -208,7 +210,14 @@ void SCMainWindow::centerChildWindow(QWidget* child)
     if (!child)
         return;
     const QPoint centre = geometry().center();
-    child->move(centre.x() - child->width() / 2, centre.y() - child->height() / 2);
+    QRect placed(QPoint(centre.x() - child->width() / 2, centre.y() - child->height() / 2), child->size());
+    // Whole on the main window's screen, so that its title bar stays within reach.
+    if (const QScreen* screen = QGuiApplication::screenAt(centre)) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() + 1 - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() + 1 - placed.height())));
+    }
+    child->move(placed.topLeft());
 }
 
 void SCMainWindow::showStartupNotices()

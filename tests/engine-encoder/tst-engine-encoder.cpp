@@ -192,9 +192,10 @@ void TestEngineEncoder::presets_writeFormatKeys_data()
     QTest::addColumn<int>("gopSize");
     QTest::addColumn<int>("scaleWidth");
 
-    // Every file is written packet by packet; MP4 as fragments, one at every key frame, one every 2 s.
+    // Every file is written packet by packet; MP4 as fragments, one at every key frame (every 2 s) and
+    // one after half a second at the latest.
     QTest::newRow("mp4") << 0 << "/r/x.mp4" << "mp4" << "libx264" << "aac"
-                         << "movflags=frag_keyframe+empty_moov+default_base_moof flush_packets=1" << 60 << 1280;
+                         << "movflags=frag_keyframe+empty_moov+default_base_moof frag_duration=500000 flush_packets=1" << 60 << 1280;
     QTest::newRow("avi") << 1 << "/r/x.avi" << "avi" << "mpeg4" << "libmp3lame" << "flush_packets=1" << 300 << 1280;
     QTest::newRow("flv") << 2 << "/r/x.flv" << "flv" << "flv" << "libmp3lame" << "flush_packets=1" << 300 << 1280;
     QTest::newRow("m3u8, last 5 s") << 3 << "/r/x.m3u8" << "hls" << "libx264" << "aac"

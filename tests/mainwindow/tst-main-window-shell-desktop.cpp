@@ -12,6 +12,7 @@
 #include "widgets/sc-message-window.h"
 #include "windows/sc-settings-window.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -139,7 +140,23 @@ private Q_SLOTS:
         });
     }
 
-    void cleanup() { SCMessageWindow::setResponder({}); }
+    void cleanup()
+    {
+        SCMessageWindow::setResponder({});
+        // Whatever a row left on screen (a selector, a highlighter, a deferred delete not yet run)
+        // would stand over the next row's clicks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) {
+                qInfo() << "left on screen:" << top->metaObject()->className() << top->geometry();
+                top->hide();
+            }
+        }
+        QVERIFY(SCTestEnv::waitFor([] {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            return std::none_of(tops.cbegin(), tops.cend(), [](const QWidget* top) { return top->isVisible(); });
+        }, kWaitMs));
+    }
 
     void keys_reachTheirActions_data()
     {
