@@ -5,8 +5,6 @@
 #include "sc-fake-phone.h"
 #include "sc-main-window-fixture.h"
 
-#include <QDateTime>
-#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -77,27 +75,10 @@ private Q_SLOTS:
 
     void init()
     {
-        clearStore();
-        const QString saveFolder = SCTestEnv::sandbox() + QStringLiteral("/Recordings-")
-            + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QDir().mkpath(saveFolder);
-        QSettings settings;
-        settings.setValue(QStringLiteral("recording/saveLocation"), saveFolder);
-        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
-        settings.setValue(QStringLiteral("recording/playerSwitch"), false);
-        settings.sync();
+        clearStoreRecordingAtOnce();
         phone = std::make_unique<SCFakePhone>();
         phone->set(QStringLiteral("sdk"), "30\n");
-        messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
-            QStringList texts { box.windowTitle() };
-            for (QLabel* label : box.findChildren<QLabel*>()) {
-                if (!label->text().isEmpty() && label->text() != box.windowTitle())
-                    texts << label->text();
-            }
-            messages << texts.join(QStringLiteral(": "));
-            return SCMessageWindow::Ok;
-        });
+        answerMessagesWithOkKeepingTexts(messages);
     }
 
     void cleanup()

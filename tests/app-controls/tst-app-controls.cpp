@@ -99,6 +99,7 @@ using SCProgramDesktop::fileListPath;
 using SCProgramDesktop::key;
 using SCProgramDesktop::listedFiles;
 using SCProgramDesktop::logCount;
+using SCProgramDesktop::windowNamed;
 using SCTestEnv::runText;
 
 // Where a visible window of the program that passes `test` is; null when none is on screen.
@@ -114,16 +115,6 @@ QRect programWindow(const std::function<bool(const QRect&)>& test)
 QRect windowOfSize(const QSize& size)
 {
     return programWindow([size](const QRect& geometry) { return geometry.size() == size; });
-}
-
-QRect windowNamed(const QString& title)
-{
-    for (const QString& id : SCProgramDesktop::searchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$' })) {
-        const QRect geometry = SCTestEnv::xWindowGeometry(id);
-        if (geometry.isValid())
-            return geometry;
-    }
-    return {};
 }
 
 // The floating title bar of a recording region; its width follows the size it shows.

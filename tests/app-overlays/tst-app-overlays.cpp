@@ -52,6 +52,7 @@ using SCProgramDesktop::programWindows;
 using SCProgramDesktop::recordingsFolder;
 using SCProgramDesktop::searchWindows;
 using SCProgramDesktop::Window;
+using SCProgramDesktop::windowNamed;
 using SCTestEnv::xWindowGeometry;
 
 // Waits for a window of the program that was not on screen before and matches `test`.
@@ -76,17 +77,6 @@ QStringList programWindowIds()
     for (const Window& window : programWindows())
         ids << window.id;
     return ids;
-}
-
-QRect windowNamed(const QString& title)
-{
-    const QStringList ids = searchWindows({ QStringLiteral("--name"), u'^' + title + u'$' });
-    for (const QString& id : ids) {
-        const QRect geometry = xWindowGeometry(id);
-        if (geometry.isValid())
-            return geometry;
-    }
-    return {};
 }
 
 // The full-screen toolbar: a bar at the top edge of the screen.
@@ -297,7 +287,7 @@ private:
 void checkSavedMessage(const QString& step)
 {
     QRect message;
-    QVERIFY2(SCTestEnv::waitFor([&] { return (message = windowNamed(QStringLiteral("Screenshot Saved"))).isValid(); }, kWaitMs),
+    QVERIFY2(SCTestEnv::waitFor([&] { return (message = windowNamed(QStringLiteral("Screenshot Saved"), false)).isValid(); }, kWaitMs),
         qPrintable(SCTestEnv::logText().right(2000)));
     QImage screen;
     const QPoint background = message.topLeft() + QPoint(8, kMessageTitleHeight + 8);
@@ -311,13 +301,13 @@ void checkSavedMessage(const QString& step)
                                      .arg(message.x()).arg(message.y()).arg(message.width()).arg(message.height())
                                      .arg(screen.pixelColor(background).name())));
     QVERIFY(key(QStringLiteral("Return")));
-    QVERIFY(SCTestEnv::waitFor([] { return !windowNamed(QStringLiteral("Screenshot Saved")).isValid(); }, kWaitMs));
+    QVERIFY(SCTestEnv::waitFor([] { return !windowNamed(QStringLiteral("Screenshot Saved"), false).isValid(); }, kWaitMs));
 }
 
 // Opens the area selector of `action` with its hotkey and drags `area`: the bar above the area shows
-// exactly one red button, in sight, whose place goes to `button`. The screen is kept as `step`.
-void dragAreaToItsRedButton(SCHotkeys::Action action, const QRect& area, const QString& step, const char* missing,
-    QRect& button)
+// exactly one red button, in sight, and that button is clicked. The screen before the click is kept
+// as `step`.
+void dragAreaAndClickItsRedButton(SCHotkeys::Action action, const QRect& area, const QString& step, const char* missing)
 {
     const QStringList before = programWindowIds();
     QVERIFY(key(hotkey(action)));
@@ -331,9 +321,11 @@ void dragAreaToItsRedButton(SCHotkeys::Action action, const QRect& area, const Q
     });
     QVERIFY(bar.isValid());
     QImage screen;
+    QRect button;
     SCTestEnv::waitFor([&] { return (button = redButton((screen = grabScreen()), bar)).isValid(); }, kWaitMs);
     keepScreenshot(screen, step);
     QVERIFY2(button.isValid(), missing);
+    QVERIFY(click(button.center()));
 }
 
 // The floating bar the program shows just above `area` (a region or window frame's inner edge).
@@ -509,13 +501,11 @@ private Q_SLOTS:
         QVERIFY(program.waitUntilShown());
         // Away from the main window.
         const QRect dragged(QPoint(1000, 550), QPoint(1499, 899));
-        QRect capture;
-        dragAreaToItsRedButton(SCHotkeys::RegionScreenshot, dragged, QStringLiteral("region-capture-bar"),
-            "no red Capture button in sight above the area", capture);
+        dragAreaAndClickItsRedButton(SCHotkeys::RegionScreenshot, dragged, QStringLiteral("region-capture-bar"),
+            "no red Capture button in sight above the area");
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY(click(capture.center()));
         QStringList shots;
         QVERIFY2(SCTestEnv::waitFor([&] { return !(shots = SCTestEnv::filesIn(picturesFolder(), QStringLiteral("*.png"))).isEmpty(); }, kWaitMs),
             qPrintable(SCTestEnv::logText().right(2000)));
@@ -541,12 +531,10 @@ private Q_SLOTS:
         QVERIFY(program.waitUntilShown());
         // Away from the main window in the middle of the screen.
         const QRect dragged(QPoint(200, 600), QPoint(599, 899));
-        QRect start;
-        dragAreaToItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-recording-bar"),
-            "no red Start Recording button in sight above the area", start);
+        dragAreaAndClickItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-recording-bar"),
+            "no red Start Recording button in sight above the area");
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(click(start.center()));
         // The pointer and its highlight out of the area.
         QVERIFY(moveTo(QPoint(kScreen.width() - 20, 20)));
         QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
@@ -640,7 +628,7 @@ private Q_SLOTS:
         // The second button from the right end: margin 16, the pin, a divider between spacings.
         QVERIFY(click(QPoint(toolbar.left() + toolbar.width() - 82, toolbar.top() + 28)));
         QRect schedule;
-        QVERIFY(SCTestEnv::waitFor([&] { return (schedule = windowNamed(QStringLiteral("Schedule"))).isValid(); }, kWaitMs));
+        QVERIFY(SCTestEnv::waitFor([&] { return (schedule = windowNamed(QStringLiteral("Schedule"), false)).isValid(); }, kWaitMs));
         keepScreenshot(grabScreen(), QStringLiteral("schedule-window"));
         QVERIFY2((schedule.center() - QRect(QPoint(0, 0), kScreen).center()).manhattanLength() <= 2,
             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(schedule.x()).arg(schedule.y()).arg(schedule.width()).arg(schedule.height())));
@@ -731,12 +719,10 @@ private Q_SLOTS:
         Program program;
         QVERIFY(program.waitUntilShown());
         const QRect dragged(QPoint(200, 600), QPoint(599, 899));
-        QRect start;
-        dragAreaToItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-pause-ready"),
-            "no red Start Recording button in sight above the area", start);
+        dragAreaAndClickItsRedButton(SCHotkeys::RecordRegion, dragged, QStringLiteral("region-pause-ready"),
+            "no red Start Recording button in sight above the area");
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(click(start.center()));
         QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
             qPrintable(SCTestEnv::logText().right(2000)));
 

@@ -472,14 +472,10 @@ private Q_SLOTS:
 
     void diskFullDuringTheRepair_listsTheFileAsItIs_thenRepairsItOnceThereIsRoom()
     {
-        // A small disk of its own for the recordings; needs the right to mount one.
         const QString disk = folder() + QStringLiteral("/disk");
         QVERIFY(QDir().mkpath(disk));
-        if (::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64m") != 0)
+        if (!mountRecordingsDisk(disk))
             QSKIP("no right to mount a small disk here");
-        mounted = disk;
-        QSettings().setValue(QStringLiteral("recording/saveLocation"), disk);
-        QSettings().sync();
 
         QString recording;
         RecordedTime recorded;
@@ -624,14 +620,10 @@ private Q_SLOTS:
 
     void diskFilledByAnotherProgram_messageMatchesTheFile()
     {
-        // A small disk of its own for the recordings; needs the right to mount one.
         const QString disk = folder() + QStringLiteral("/disk");
         QVERIFY(QDir().mkpath(disk));
-        if (::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64m") != 0)
+        if (!mountRecordingsDisk(disk))
             QSKIP("no right to mount a small disk here");
-        mounted = disk;
-        QSettings().setValue(QStringLiteral("recording/saveLocation"), disk);
-        QSettings().sync();
 
         QString recording;
         Program program;
@@ -699,6 +691,18 @@ private Q_SLOTS:
 
 private:
     static QString folder() { return SCTestEnv::sandbox() + QStringLiteral("/recordings"); }
+
+    // Mounts a small disk of its own at `disk` and saves the recordings there; false without the right
+    // to mount one.
+    bool mountRecordingsDisk(const QString& disk)
+    {
+        if (::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64m") != 0)
+            return false;
+        mounted = disk;
+        QSettings().setValue(QStringLiteral("recording/saveLocation"), disk);
+        QSettings().sync();
+        return true;
+    }
 
     QString mounted;
 };

@@ -19,16 +19,6 @@ constexpr int kButtonRowY = 28;
 
 }
 
-QRect windowNamed(const QString& title)
-{
-    for (const QString& id : SCProgramDesktop::searchWindows({ QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$' })) {
-        const QRect geometry = SCTestEnv::xWindowGeometry(id);
-        if (geometry.isValid())
-            return geometry;
-    }
-    return {};
-}
-
 QList<QRect> shownWindows()
 {
     QList<QRect> shown;
@@ -119,7 +109,7 @@ QRect Program::openSchedule()
     if (!SCProgramDesktop::click(QPoint(toolbar.left() + toolbar.width() - kScheduleFromRight, toolbar.top() + kButtonRowY)))
         return {};
     QRect schedule;
-    SCTestEnv::waitFor([&] { return (schedule = windowNamed(QStringLiteral("Schedule"))).isValid(); }, kWaitMs);
+    SCTestEnv::waitFor([&] { return (schedule = SCProgramDesktop::windowNamed(QStringLiteral("Schedule"))).isValid(); }, kWaitMs);
     return schedule;
 }
 

@@ -19,8 +19,6 @@ const QPoint kRatioCombo(285, 252);   // the record card's capture size, under t
 const QPoint kFilesTab(31, 200);      // the fourth sidebar button
 const QPoint kRecordingTab(31, 69);   // the first sidebar button
 
-// A visible window of the program whose title is `title`; null when none is on screen.
-QRect windowNamed(const QString& title);
 // The visible windows of the program other than its tray icon: what a user can see and click.
 QList<QRect> shownWindows();
 // The full-screen toolbar: a bar at the top edge of the screen.

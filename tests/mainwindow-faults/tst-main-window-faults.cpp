@@ -22,6 +22,7 @@
 using namespace SCFaultsProgram;
 using SCProgramDesktop::click;
 using SCProgramDesktop::key;
+using SCProgramDesktop::windowNamed;
 using SCProgramDesktop::listedFiles;
 
 namespace {

@@ -13,6 +13,7 @@
 using namespace SCFaultsProgram;
 using SCProgramDesktop::click;
 using SCProgramDesktop::key;
+using SCProgramDesktop::windowNamed;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "overlays/sc-quick-record-bar.h"
 #include "overlays/sc-recorder-region-window.h"
 #include "overlays/sc-screenshot-region-window.h"
+#include "overlays/sc-screenshot-title-widget.h"
 #include "overlays/sc-window-highlighter.h"
 #include "widgets/sc-message-window.h"
 #include "windows/sc-review-app-permissions-window.h"
@@ -19,12 +20,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QSize>
@@ -283,12 +287,59 @@ T* findInAnyWindow(const QString& name)
     return hidden;
 }
 
+// The screenshot region window's Capture button, once on screen; null when it does not show within
+// `timeoutMs`.
+inline QPushButton* captureButton(int timeoutMs)
+{
+    QPushButton* found = nullptr;
+    SCTestEnv::waitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* bar = qobject_cast<SCScreenshotTitleWidget*>(top); bar && bar->isVisible())
+                    found = bar->findChild<QPushButton*>(QStringLiteral("recordButton"));
+            return found && found->isVisible();
+        },
+        timeoutMs);
+    return found;
+}
+
 // Empties the settings store.
 inline void clearStore()
 {
     QSettings settings;
     settings.clear();
     settings.sync();
+}
+
+// Empties the settings store, then has recordings start at once, with no player after them, into a new
+// folder below the sandbox; returns that folder.
+inline QString clearStoreRecordingAtOnce()
+{
+    clearStore();
+    const QString folder = SCTestEnv::sandbox() + QStringLiteral("/Recordings-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QDir().mkpath(folder);
+    QSettings settings;
+    settings.setValue(QStringLiteral("recording/saveLocation"), folder);
+    settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
+    settings.setValue(QStringLiteral("recording/playerSwitch"), false);
+    settings.sync();
+    return folder;
+}
+
+// Answers every message window with Ok and keeps its title and texts, joined by ": ", in `messages`,
+// emptied first.
+inline void answerMessagesWithOkKeepingTexts(QStringList& messages)
+{
+    messages.clear();
+    SCMessageWindow::setResponder([&messages](SCMessageWindow& box) {
+        QStringList texts { box.windowTitle() };
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty() && label->text() != box.windowTitle())
+                texts << label->text();
+        }
+        messages << texts.join(QStringLiteral(": "));
+        return SCMessageWindow::Ok;
+    });
 }
 
 // Everything the logger wrote so far.

@@ -203,25 +203,9 @@ private Q_SLOTS:
 
     void init()
     {
-        clearStore();
-        saveFolder = SCTestEnv::sandbox() + QStringLiteral("/Recordings-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QDir().mkpath(saveFolder);
-        QSettings settings;
-        settings.setValue(QStringLiteral("recording/saveLocation"), saveFolder);
-        settings.setValue(QStringLiteral("recording/countdownSeconds"), 0);
-        settings.setValue(QStringLiteral("recording/playerSwitch"), false);
-        settings.sync();
+        saveFolder = clearStoreRecordingAtOnce();
         phone = std::make_unique<SCFakePhone>();
-        messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
-            QStringList texts { box.windowTitle() };
-            for (QLabel* label : box.findChildren<QLabel*>()) {
-                if (!label->text().isEmpty() && label->text() != box.windowTitle())
-                    texts << label->text();
-            }
-            messages << texts.join(QStringLiteral(": "));
-            return SCMessageWindow::Ok;
-        });
+        answerMessagesWithOkKeepingTexts(messages);
     }
 
     void cleanup()

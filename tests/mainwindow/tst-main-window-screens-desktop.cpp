@@ -4,7 +4,6 @@
 #include "sc-main-window-fixture.h"
 
 #include "foundation/sc-hotkeys.h"
-#include "overlays/sc-screenshot-title-widget.h"
 #include "widgets/sc-message-window.h"
 
 #include <QImage>
@@ -25,21 +24,6 @@ bool xdotool(const QStringList& arguments)
 QStringList moveTo(const QPoint& global)
 {
     return { QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()) };
-}
-
-// The screenshot region window's Capture button, once on screen.
-QPushButton* captureButton()
-{
-    QPushButton* found = nullptr;
-    SCTestEnv::waitFor(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* bar = qobject_cast<SCScreenshotTitleWidget*>(top); bar && bar->isVisible())
-                    found = bar->findChild<QPushButton*>(QStringLiteral("recordButton"));
-            return found && found->isVisible();
-        },
-        kWaitMs);
-    return found;
 }
 
 }
@@ -108,7 +92,7 @@ private Q_SLOTS:
         SCTestEnv::waitFor([&] { return window->screenshotRegionWindow && window->screenshotRegionWindow->region() == picked; }, kWaitMs);
         QVERIFY(window->screenshotRegionWindow);
         QCOMPARE(window->screenshotRegionWindow->region(), QRect(left + 295, 195, 210, 110));
-        QPushButton* capture = captureButton();
+        QPushButton* capture = captureButton(kWaitMs);
         QVERIFY(capture);
         QVERIFY(xdotool(moveTo(capture->mapToGlobal(capture->rect().center()))
             + QStringList { QStringLiteral("click"), QStringLiteral("1") }));

@@ -6,7 +6,6 @@
 #include "foundation/sc-hotkeys.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-settings-format.h"
-#include "overlays/sc-screenshot-title-widget.h"
 #include "platform/qhotkey.h"
 #include "sc-test-env.h"
 #include "widgets/sc-message-window.h"
@@ -76,21 +75,6 @@ bool clickAt(const QPoint& global, int button = 1)
 bool clickOn(const QWidget* widget)
 {
     return widget && clickAt(widget->mapToGlobal(widget->rect().center()));
-}
-
-// The screenshot region window's Capture button, once on screen.
-QPushButton* captureButton()
-{
-    QPushButton* found = nullptr;
-    SCTestEnv::waitFor(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* bar = qobject_cast<SCScreenshotTitleWidget*>(top); bar && bar->isVisible())
-                    found = bar->findChild<QPushButton*>(QStringLiteral("recordButton"));
-            return found && found->isVisible();
-        },
-        kWaitMs);
-    return found;
 }
 
 // Opens the tray icon's menu with a right click on the icon in the tray and clicks its row `action`.
@@ -228,7 +212,7 @@ private Q_SLOTS:
             ++clicks;
             hiddenOnClick = hiddenOnClick && !window->screenshotRegionWindow->isVisible();
         });
-        QVERIFY(clickOn(captureButton()));
+        QVERIFY(clickOn(captureButton(kWaitMs)));
         QVERIFY2(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 1; }, kWaitMs), qPrintable(messages.join(u'|')));
         QCOMPARE(clicks, 1);
         QVERIFY(hiddenOnClick);
@@ -253,7 +237,7 @@ private Q_SLOTS:
         }, kWaitMs));
         window->screenshotRegionWindow->setRegion(QRect(295, 195, 210, 110));
         window->screenshotRegionWindow->setFullScreen(false);
-        QVERIFY(clickOn(captureButton()));
+        QVERIFY(clickOn(captureButton(kWaitMs)));
         QVERIFY(SCTestEnv::waitFor([&] { return QDir(folder).entryList({ QStringLiteral("*.png") }).size() == 2; }, kWaitMs));
         const QImage region(window->fileManager->getAllFiles().first().filepath);
         QCOMPARE(region.size(), QSize(200, 100));

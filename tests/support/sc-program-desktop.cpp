@@ -36,6 +36,19 @@ QList<Window> programWindows(bool onlyVisible)
     return windows;
 }
 
+QRect windowNamed(const QString& title, bool onlyVisible)
+{
+    QStringList arguments { QStringLiteral("--name"), u'^' + title + u'$' };
+    if (onlyVisible)
+        arguments.prepend(QStringLiteral("--onlyvisible"));
+    for (const QString& id : searchWindows(arguments)) {
+        const QRect geometry = SCTestEnv::xWindowGeometry(id);
+        if (geometry.isValid())
+            return geometry;
+    }
+    return {};
+}
+
 bool moveTo(const QPoint& at)
 {
     return SCTestEnv::xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) });

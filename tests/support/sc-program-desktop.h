@@ -24,6 +24,9 @@ QStringList searchWindows(const QStringList& arguments);
 // The program's windows on screen, with where they are; tool tips and override-redirect bars included.
 // With `onlyVisible`, xdotool's --onlyvisible narrows the search.
 QList<Window> programWindows(bool onlyVisible = false);
+// Where the window whose title is `title` stands; null when there is none. With `onlyVisible`, only a
+// window on screen counts.
+QRect windowNamed(const QString& title, bool onlyVisible = true);
 
 bool moveTo(const QPoint& at);
 bool click(const QPoint& at, int button = 1);
