@@ -82,6 +82,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    X11Display::releaseProbe();
     installComboPopupTheme(app);
     installTooltipPlacementFix(app);
     app.setWindowIcon(QIcon(QStringLiteral(":/resources/AppIcon.icns")));

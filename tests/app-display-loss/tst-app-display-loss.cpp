@@ -26,7 +26,8 @@ using SCTestEnv::logText;
 using SCProgramDesktop::listedFiles;
 using SCProgramDesktop::logCount;
 
-// An Xvfb of the test's own; it tells its display number on its standard output.
+// An Xvfb of the test's own; it tells its display number on its standard output. Like a bare server
+// started for one program, it resets whenever its last client leaves.
 class XServer {
 public:
     XServer()
@@ -113,9 +114,11 @@ private Q_SLOTS:
             QProcess program;
             program.setProcessEnvironment(onDisplay(server.display()));
             program.setStandardOutputFile(QProcess::nullDevice());
-            program.setStandardErrorFile(QProcess::nullDevice());
+            const QString errors = SCTestEnv::sandbox() + QStringLiteral("/program-errors.txt");
+            program.setStandardErrorFile(errors);
             program.start(kProgram, {});
-            QVERIFY(SCTestEnv::waitFor([run] { return logCount(QStringLiteral("Info: Main window displayed")) == run; }, kWaitMs));
+            const bool shown = SCTestEnv::waitFor([run] { return logCount(QStringLiteral("Info: Main window displayed")) == run; }, kWaitMs);
+            QVERIFY2(shown, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(SCTestEnv::readText(errors))));
             QVERIFY(ignoresSigpipe(program.processId()));
             server.end();
             QVERIFY2(exitedWithOne(program), qPrintable(QStringLiteral("run %1: status %2, code %3").arg(run).arg(program.exitStatus()).arg(program.exitCode())));

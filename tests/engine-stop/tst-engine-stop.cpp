@@ -165,11 +165,11 @@ void TestEngineStop::initTestCase()
 {
     QVERIFY(startEngine(engine, &logPath));
     registerStuckOutputs();
-    engine.setStopWaits(kShortWaits);
 }
 
 void TestEngineStop::init()
 {
+    engine.setStopWaits(kShortWaits);
     outputsHeld = true;
     normalStops = 0;
     forcedStops = 0;
@@ -282,7 +282,10 @@ void TestEngineStop::record_afterAbandonedOutput_recordsAgainAndReleasesIt()
     OBSWeakOutputAutoRelease abandoned = obs_output_get_weak_output(engine.output);
     QCOMPARE(engine.stopRecording(false), -1);
 
+    // The next recording is a healthy one, stopped with the program's own waits: how fast a real
+    // encoder finishes on a busy machine is not what this checks.
     engine.stuckType = nullptr;
+    engine.setStopWaits(OBSWrapper::StopWaits {});
     SCStatusLog statuses(engine);
     const QString path = recordingsDir() + QStringLiteral("/again");
     engine.setupFFmpeg(path, 1280, 720, 30, SCRecordingQuality::High, OutputFormat::MP4, 0, QStringLiteral("software"), 0);

@@ -72,9 +72,17 @@ bool clickAt(const QPoint& global, int button = 1)
         QStringLiteral("click"), QString::number(button) });
 }
 
+// Clicks the middle of `widget`, placing the pointer relative to its window where the X server has
+// that window: a window the window manager is still placing is clicked where it is, not where this
+// process last heard it was.
 bool clickOn(const QWidget* widget)
 {
-    return widget && clickAt(widget->mapToGlobal(widget->rect().center()));
+    if (!widget)
+        return false;
+    const QWidget* window = widget->window();
+    const QPoint inside = widget->mapTo(window, widget->rect().center());
+    return xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window->winId()),
+        QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1") });
 }
 
 // Opens the tray icon's menu with a right click on the icon in the tray and clicks its row `action`.
@@ -184,7 +192,7 @@ private Q_SLOTS:
         window->onSettingsClicked();
         QPointer<SCSettingsWindow> settings = settingsWindows->real;
         QVERIFY(settings);
-        QVERIFY(QTest::qWaitForWindowExposed(settings.data(), kWaitMs));
+        QVERIFY(QTest::qWaitForWindowActive(settings.data(), kWaitMs));
         QVERIFY(clickOn(settings->findChild<QPushButton*>(QStringLiteral("saveSettingsButton"))));
         const QString listed = QStringLiteral("These shortcuts are already used by another app or the system. Choose "
                                               "different keys in Settings:\n\nRecord Full Screen (Ctrl+F9)");
