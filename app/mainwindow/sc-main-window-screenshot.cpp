@@ -345,7 +345,7 @@ void SCMainWindow::showScreenshotSaved(const QString& path)
 {
     if (fileManager)
         fileManager->addFile(path, QStringLiteral("screenshot"));
-    SCMessageWindow::notify(SCMessageWindow::Information, this, tr("Screenshot Saved"), tr("Screenshot saved to: %1").arg(path));
+    SCMessageWindow::information(this, tr("Screenshot Saved"), tr("Screenshot saved to: %1").arg(path), SCMessageWindow::Ok);
     onImageTabClicked();
     QTimer::singleShot(0, this, [this] {
         for (QAbstractButton* tab : { static_cast<QAbstractButton*>(ui->recordingTab), static_cast<QAbstractButton*>(ui->screenshotTab),
@@ -360,5 +360,5 @@ void SCMainWindow::showScreenshotSaved(const QString& path)
 
 void SCMainWindow::handleScreenshotError(const QString& message)
 {
-    SCMessageWindow::notify(SCMessageWindow::Warning, nullptr, tr("Screenshot Error"), tr("Screenshot error: %1").arg(message));
+    SCMessageWindow::warning(nullptr, tr("Screenshot Error"), tr("Screenshot error: %1").arg(message), SCMessageWindow::Ok);
 }
