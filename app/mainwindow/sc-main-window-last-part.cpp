@@ -158,7 +158,7 @@ void SCMainWindow::startLastPartFinalisation(const QString& listPath, int second
                 window->showFilesPageAfterRecording(audio);
                 return;
             }
-            SCMessageWindow::warning(window, tr("Recording Not Saved"), result.problem, SCMessageWindow::Ok);
+            SCMessageWindow::notify(SCMessageWindow::Warning, window, tr("Recording Not Saved"), result.problem);
         }, Qt::QueuedConnection);
     });
 }

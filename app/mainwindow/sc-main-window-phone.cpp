@@ -321,7 +321,7 @@ void SCMainWindow::onPhoneRecordingFailed(const QString& title, const QString& m
 void SCMainWindow::warnPhoneRecording(const QString& title, const QString& text)
 {
     showFromTray();
-    SCMessageWindow::warning(this, title, text, SCMessageWindow::Ok);
+    SCMessageWindow::notify(SCMessageWindow::Warning, this, title, text);
 }
 
 void SCMainWindow::showPhonePreview()

@@ -356,9 +356,8 @@ void SCMainWindow::startRecording(bool)
         if (!screenSourceReady) {
             // Without it nothing would happen at all: libobs did not start (a display it cannot use),
             // or the screen source could not be made.
-            SCMessageWindow::warning(this, tr("Recording Failed"),
-                tr("The screen cannot be recorded because the recording engine could not start. The log file has the details."),
-                SCMessageWindow::Ok);
+            SCMessageWindow::notify(SCMessageWindow::Warning, this, tr("Recording Failed"),
+                tr("The screen cannot be recorded because the recording engine could not start. The log file has the details."));
             return;
         }
         updateSoundServerNotice(true);
@@ -439,7 +438,7 @@ void SCMainWindow::startRecording(bool)
     if (!prepareRecording()) {
         SCLogger::instance()->error(QStringLiteral("Failed to prepare recording"));
         showFromTray();
-        SCMessageWindow::warning(this, tr("Recording Failed"), tr("The recording could not be prepared."), SCMessageWindow::Ok);
+        SCMessageWindow::notify(SCMessageWindow::Warning, this, tr("Recording Failed"), tr("The recording could not be prepared."));
         return;
     }
     obsWrapper->captureMouseCursor(settings.value(QStringLiteral("mouse/showCursor"), true).toBool());
@@ -514,8 +513,8 @@ void SCMainWindow::startRecordingToFile(QString path)
         }
         showFromTray();
         const QString reason = obsWrapper->recordingError();
-        SCMessageWindow::warning(this, tr("Recording Failed"),
-            reason.isEmpty() ? tr("The recording could not be started.") : reason, SCMessageWindow::Ok);
+        SCMessageWindow::notify(SCMessageWindow::Warning, this, tr("Recording Failed"),
+            reason.isEmpty() ? tr("The recording could not be started.") : reason);
         return;
     }
     SCLogger::instance()->info(QStringLiteral("Recording started..."));
@@ -646,9 +645,8 @@ void SCMainWindow::updateRecordingStatus(int status)
             const QString reason = obsWrapper->recordingError();
             SCLogger::instance()->warning(QStringLiteral("Recording stopped by itself: %1").arg(reason));
             finishStoppedRecording(-1);
-            SCMessageWindow::warning(this, tr("Recording Stopped"),
-                reason.isEmpty() ? tr("The recording stopped unexpectedly. What was recorded has been kept.") : reason,
-                SCMessageWindow::Ok);
+            SCMessageWindow::notify(SCMessageWindow::Warning, this, tr("Recording Stopped"),
+                reason.isEmpty() ? tr("The recording stopped unexpectedly. What was recorded has been kept.") : reason);
         }
         break;
     }
@@ -702,8 +700,8 @@ void SCMainWindow::stopRecording()
     finishStoppedRecording(result);
     // An output that had to be abandoned still active may have left an incomplete file.
     if (result < 0 && !quitting)
-        SCMessageWindow::warning(this, tr("Recording Stopped"),
-            tr("The recording did not end cleanly, so the file may be incomplete."), SCMessageWindow::Ok);
+        SCMessageWindow::notify(SCMessageWindow::Warning, this, tr("Recording Stopped"),
+            tr("The recording did not end cleanly, so the file may be incomplete."));
 }
 
 void SCMainWindow::finishStoppedRecording(int stopResult)

@@ -42,7 +42,7 @@ void SCMainWindow::initCamera()
             connect(camera, &SCCameraWindow::cameraStarted, self, [self] { self->cameraEnabled = true; });
             // A webcam file that does not start is reported; the recording runs on without it.
             connect(camera, &SCCameraWindow::error, self, [self](const QString& message) {
-                SCMessageWindow::warning(self, tr("Webcam"), message, SCMessageWindow::Ok);
+                SCMessageWindow::notify(SCMessageWindow::Warning, self, tr("Webcam"), message);
             });
             if (self->cameraWindowGeometry.width() < 0) {
                 const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

@@ -150,9 +150,14 @@ bool WidgetWindowAgent::beginMove(const QPoint& pressPos, const QPoint& globalPo
     return true;
 }
 
-void WidgetWindowAgent::keepModalAboveOverlays(QEvent::Type type)
+void WidgetWindowAgent::setKeptAboveOverlays(bool kept)
 {
-    if (!m_window->isModal())
+    m_keptAboveOverlays = kept;
+}
+
+void WidgetWindowAgent::keepAboveOverlays(QEvent::Type type)
+{
+    if (!m_window->isModal() && !m_keptAboveOverlays)
         return;
     // The window manager's frame exists once the window is painted on screen; it may raise the
     // window again when it activates it.
@@ -167,7 +172,7 @@ void WidgetWindowAgent::keepModalAboveOverlays(QEvent::Type type)
 bool WidgetWindowAgent::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window)
-        keepModalAboveOverlays(event->type());
+        keepAboveOverlays(event->type());
     if (watched == m_window && m_titleBar.isNull()) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             placeWindowButtons();

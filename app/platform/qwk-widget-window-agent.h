@@ -32,6 +32,10 @@ public:
     // that widget instead of starting a move.
     void setHitTestVisible(QWidget* widget, bool visible = true);
 
+    // A modal window opens for the task at hand and goes above the program's floating overlays when it
+    // is shown or activated; a window that is not modal does so too once this is set (a notice).
+    void setKeptAboveOverlays(bool kept);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,8 +44,7 @@ private:
     void placeWindowButtons();
     bool isHitTestVisibleAt(const QPoint& titleBarPos) const;
     bool beginMove(const QPoint& pressPos, const QPoint& globalPos);
-    // A modal window opens for the task at hand: it goes above the program's floating overlays.
-    void keepModalAboveOverlays(QEvent::Type type);
+    void keepAboveOverlays(QEvent::Type type);
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_titleBar;
@@ -53,6 +56,7 @@ private:
     QPoint m_pressPos;
     bool m_manualMove = false;
     bool m_placeAbovePending = false;
+    bool m_keptAboveOverlays = false;
     QPoint m_manualMoveOffset;
 };
 

@@ -61,6 +61,8 @@ SCMessageWindow::SCMessageWindow(QWidget* parent)
     auto* agent = new QWK::WidgetWindowAgent(this);
     agent->setup(this);
     agent->setTitleBar(m_titleWidget);
+    // A notice that is not modal is as much for the task at hand as a modal message.
+    agent->setKeptAboveOverlays(true);
 
     applyStyleSheet();
     setMinimumWidth(kMinWidth);
@@ -261,15 +263,21 @@ SCMessageWindow::StandardButton SCMessageWindow::warning(
 
 SCMessageWindow* SCMessageWindow::notify(MessageType type, QWidget* parent, const QString& title, const QString& text)
 {
-    auto* window = new SCMessageWindow(parent);
+    // Over a window that is off screen (minimised, or away in the tray) the notice stands on its own:
+    // a window manager keeps a minimised window's dialogs out of sight with it.
+    QWidget* owner = parent && parent->isVisible() && !parent->isMinimized() ? parent : nullptr;
+    auto* window = new SCMessageWindow(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setModal(false);
     window->setMessageType(type);
     window->setTitle(title);
     window->setMessage(text);
     window->setStandardButtons(Ok);
-    window->placeCentredOn(parent);
+    window->placeCentredOn(owner);
     window->show();
+    // In front and with the keyboard, as a modal message would be: Enter closes it.
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

@@ -60,8 +60,9 @@ public:
     static StandardButton information(
         QWidget* parent, const QString& title, const QString& text, StandardButtons buttons);
     static StandardButton warning(QWidget* parent, const QString& title, const QString& text, StandardButtons buttons);
-    // Shows a message with an OK button centred on the parent and returns at once, for what runs
-    // unattended; the window deletes itself when it is closed.
+    // Shows a message with an OK button centred on the parent (the primary screen while the parent is
+    // off screen) and returns at once, for what runs unattended; the window deletes itself when it is
+    // closed.
     static SCMessageWindow* notify(MessageType type, QWidget* parent, const QString& title, const QString& text);
 
 protected:

@@ -60,8 +60,13 @@ bool stuckStart(void* data)
     auto* output = static_cast<obs_output_t*>(data);
     if (!obs_output_can_begin_data_capture(output, 0))
         return false;
-    if ((obs_output_get_flags(output) & OBS_OUTPUT_ENCODED) && !obs_output_initialize_encoders(output, 0))
-        return false;
+    if (obs_output_get_flags(output) & OBS_OUTPUT_ENCODED) {
+        // The encoder draws from the video the engine gave the output, which is settled only now: the
+        // start may have rebuilt the canvas, and with it the video there was at the output's creation.
+        obs_encoder_set_video(obs_output_get_video_encoder(output), obs_output_video(output));
+        if (!obs_output_initialize_encoders(output, 0))
+            return false;
+    }
     return obs_output_begin_data_capture(output, 0);
 }
 
@@ -132,7 +137,6 @@ public:
         if (obs_output_get_flags(output) & OBS_OUTPUT_ENCODED) {
             OBSEncoderAutoRelease encoder = obs_video_encoder_create("obs_x264", "stuck_video", nullptr, nullptr);
             videoEncoder = encoder.Get();
-            obs_encoder_set_video(videoEncoder, obs_get_video());
             obs_output_set_video_encoder(output, videoEncoder);
         }
         return output != nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/sc-obs-wrapper.h"
+#include "engine/sc-recording-journal.h"
 #include "files/sc-file-manager.h"
 #include "foundation/sc-logger.h"
 #include "foundation/sc-settings-format.h"
@@ -30,9 +31,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QSize>
 #include <QStringList>
+
+#include <functional>
 
 // An engine that starts and records nothing: it remembers what the window asked and answers the
 // status codes the real engine emits.
@@ -262,14 +266,42 @@ inline QString hotkeyEffect(SCTestMainWindow& window)
     return result;
 }
 
+// Answers every message window with Ok, as a user would, once `keep` has seen it: a modal one in place
+// of its exec(), a notice (not modal) right after the step that put it on screen, so that the test can
+// still find it there.
+inline void answerAllMessages(std::function<void(SCMessageWindow&)> keep)
+{
+    class NoticeAnswerer : public QObject {
+    public:
+        std::function<void(SCMessageWindow&)> keep;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* box = qobject_cast<SCMessageWindow*>(watched);
+            if (event->type() == QEvent::Show && box && !box->isModal() && box->isWindow()) {
+                keep(*box);
+                QTimer::singleShot(0, box, &QWidget::close);
+            }
+            return false;
+        }
+    };
+    static NoticeAnswerer* answerer = nullptr;
+    if (!answerer) {
+        answerer = new NoticeAnswerer;
+        answerer->setParent(qApp);
+        qApp->installEventFilter(answerer);
+    }
+    answerer->keep = keep;
+    SCMessageWindow::setResponder([keep](SCMessageWindow& box) {
+        keep(box);
+        return SCMessageWindow::Ok;
+    });
+}
+
 // Answers every message window with Ok and keeps its title in `titles`, emptied first.
 inline void answerMessagesWithOk(QStringList& titles)
 {
     titles.clear();
-    SCMessageWindow::setResponder([&titles](SCMessageWindow& box) {
-        titles << box.windowTitle();
-        return SCMessageWindow::Ok;
-    });
+    answerAllMessages([&titles](SCMessageWindow& box) { titles << box.windowTitle(); });
 }
 
 // The widget named `name` in any window: the region title bar holds form widgets of the main window.
@@ -303,12 +335,16 @@ inline QPushButton* captureButton(int timeoutMs)
     return found;
 }
 
-// Empties the settings store.
+// Empties the settings store, and the journal of recordings under way: a window a test dropped while
+// it recorded leaves one, which the next window would report as a recording cut short.
 inline void clearStore()
 {
     QSettings settings;
     settings.clear();
     settings.sync();
+    const SCRecordingJournal journal;
+    for (const SCRecordingJournal::Entry& entry : journal.unfinished())
+        journal.end(entry.path);
 }
 
 // Empties the settings store, then has recordings start at once, with no player after them, into a new
@@ -331,14 +367,13 @@ inline QString clearStoreRecordingAtOnce()
 inline void answerMessagesWithOkKeepingTexts(QStringList& messages)
 {
     messages.clear();
-    SCMessageWindow::setResponder([&messages](SCMessageWindow& box) {
+    answerAllMessages([&messages](SCMessageWindow& box) {
         QStringList texts { box.windowTitle() };
         for (QLabel* label : box.findChildren<QLabel*>()) {
             if (!label->text().isEmpty() && label->text() != box.windowTitle())
                 texts << label->text();
         }
         messages << texts.join(QStringLiteral(": "));
-        return SCMessageWindow::Ok;
     });
 }
 

@@ -223,6 +223,10 @@ private Q_SLOTS:
         QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 pausedAt = clock.elapsed();
         QCOMPARE(statuses, (QList<int> { 0, 1 }));
+        // A frame already under way at the pause belongs to the recording, and on a busy machine it may
+        // take its picture a moment later: the red waits until the engine has put out a few more.
+        const uint32_t framesAtPause = video_output_get_total_frames(frames);
+        QVERIFY(SCTestEnv::waitFor([&] { return video_output_get_total_frames(frames) >= framesAtPause + 4; }, 5000));
         // While paused the screen turns red: the file must not hold one red frame, however slowly
         // the engine ran. The red goes before the resume.
         const std::unique_ptr<QWidget> red = screenCover(QStringLiteral("#FF0000"));

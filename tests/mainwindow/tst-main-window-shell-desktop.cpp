@@ -124,11 +124,10 @@ private Q_SLOTS:
         log = {};
         windows = std::make_shared<SCTestWindows>();
         messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
+        answerAllMessages([this](SCMessageWindow& box) {
             for (QLabel* label : box.findChildren<QLabel*>())
                 messages << label->text();
             messages << box.windowTitle();
-            return SCMessageWindow::Ok;
         });
     }
 

@@ -97,14 +97,13 @@ private Q_SLOTS:
         desktop = std::make_unique<QHotkeyFakeBackend>();
         windows = std::make_shared<SCTestWindows>();
         messages.clear();
-        SCMessageWindow::setResponder([this](SCMessageWindow& box) {
+        answerAllMessages([this](SCMessageWindow& box) {
             QStringList shown { box.windowTitle() };
             for (QLabel* label : box.findChildren<QLabel*>()) {
                 if (!label->text().isEmpty() && label->text() != box.windowTitle())
                     shown << label->text();
             }
             messages << shown.join(u'|');
-            return SCMessageWindow::Ok;
         });
     }
 
@@ -212,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(window->quickRecordBarRequested, requestedAfter);
         QCOMPARE(window->findChild<QComboBox*>("recordFormatComboBox")->currentText(), QStringLiteral("AVI"));
         QCOMPARE(QSettings().value("recording/format").toString(), QStringLiteral("AVI"));
-        QVERIFY(messages.isEmpty());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'/')));
     }
 
     void hotkeys_recordingHotkey_data()
