@@ -223,10 +223,11 @@ private Q_SLOTS:
         QTest::mouseClick(pause, Qt::LeftButton);
         const qint64 pausedAt = clock.elapsed();
         QCOMPARE(statuses, (QList<int> { 0, 1 }));
-        // A frame already under way at the pause belongs to the recording, and on a busy machine it may
-        // take its picture a moment later: the red waits until the engine has put out a few more.
+        // The pause begins up to two frame times after the click, the renderer hands a frame out a few
+        // frame times after it drew it, and on a busy machine a frame may take its picture a moment
+        // after its time: the red waits until the engine has put out frames well past the pause.
         const uint32_t framesAtPause = video_output_get_total_frames(frames);
-        QVERIFY(SCTestEnv::waitFor([&] { return video_output_get_total_frames(frames) >= framesAtPause + 4; }, 5000));
+        QVERIFY(SCTestEnv::waitFor([&] { return video_output_get_total_frames(frames) >= framesAtPause + 10; }, 5000));
         // While paused the screen turns red: the file must not hold one red frame, however slowly
         // the engine ran. The red goes before the resume.
         const std::unique_ptr<QWidget> red = screenCover(QStringLiteral("#FF0000"));
