@@ -282,6 +282,14 @@ private:
     SCTestEnv::ProgramProcess m_program;
 };
 
+// Stops the recording with its hotkey and waits until the program says it stopped cleanly.
+void stopWithHotkey()
+{
+    QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
+    QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
+        qPrintable(SCTestEnv::logText().right(2000)));
+}
+
 // The "Screenshot Saved" message: on screen, fully visible (its background and white title not dimmed
 // or covered), and closed by Enter.
 void checkSavedMessage(const QString& step)
@@ -541,9 +549,9 @@ private Q_SLOTS:
             qPrintable(SCTestEnv::logText().right(2000)));
         keepScreenshot(grabScreen(), QStringLiteral("region-recording"));
         QTest::qWait(kRecordedMs);
-        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
-        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
-            qPrintable(SCTestEnv::logText().right(2000)));
+        stopWithHotkey();
+        if (QTest::currentTestFailed())
+            return;
         const QStringList videos = SCTestEnv::filesIn(recordingsFolder(), QStringLiteral("*.mp4"));
         QCOMPARE(videos.size(), 1);
 
@@ -613,9 +621,7 @@ private Q_SLOTS:
         QVERIFY(SCTestEnv::waitFor([&] { return fullScreenToolbar().width() < recordingWidth + kPausedLabel; }, kWaitMs));
         QVERIFY(!mainWindowShown());
 
-        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
-        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
-            qPrintable(SCTestEnv::logText().right(2000)));
+        stopWithHotkey();
     }
 
     // The toolbar's schedule button opens the schedule window in the middle of the toolbar's screen.
@@ -700,9 +706,9 @@ private Q_SLOTS:
         QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording started...")) == 1; }, kWaitMs),
             qPrintable(SCTestEnv::logText().right(2000)));
         QTest::qWait(kRecordedMs);
-        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
-        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
-            qPrintable(SCTestEnv::logText().right(2000)));
+        stopWithHotkey();
+        if (QTest::currentTestFailed())
+            return;
         const QStringList videos = SCTestEnv::filesIn(recordingsFolder(), QStringLiteral("*.mp4"));
         QCOMPARE(videos.size(), 1);
         const QSize recorded = videoSize(recordingsFolder() + u'/' + videos.first());
@@ -753,9 +759,7 @@ private Q_SLOTS:
         QVERIFY(click(pause));
         QVERIFY(SCTestEnv::waitFor([&] { return barAbove(dragged).width() < recordingWidth + kPausedLabel; }, kWaitMs));
 
-        QVERIFY(key(hotkey(SCHotkeys::StartStopRecording)));
-        QVERIFY2(SCTestEnv::waitFor([] { return logCount(QStringLiteral("Info: Recording stopped... 0")) == 1; }, kWaitMs),
-            qPrintable(SCTestEnv::logText().right(2000)));
+        stopWithHotkey();
     }
 
     // Ctrl+F10 while the quick record bar stands in for the minimised main window: the Capture bar
